@@ -2,13 +2,22 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace krv {
 namespace {
+
+constexpr int kWideCodePage = 1200;  // UTF-16 in the machine's byte order
+constexpr int kUtf8CodePage = 65001;
 
 int InitialSystemCodePage() {
     const char* env = std::getenv("KRV_SYSTEM_CODEPAGE");
@@ -24,11 +33,12 @@ std::atomic<int>& SystemCodePage() {
     return codePage;
 }
 
-// The iconv name of a Windows code page, or "" when we do not know it.
+// The iconv name of a Windows code page, or "" when we do not know it. Wide text is read and
+// written in place, so its name follows the machine's byte order.
 std::string IconvName(int codePage) {
     switch (codePage) {
-        case 65001: return "UTF-8";
-        case 1200: return "UTF-16LE";
+        case kUtf8CodePage: return "UTF-8";
+        case kWideCodePage: return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
         case 20127: return "ASCII";
         case 936: return "CP936";
         case 950: return "CP950";
@@ -38,110 +48,143 @@ std::string IconvName(int codePage) {
 
 int Resolve(int codePage) { return codePage == 0 ? GetSystemCodePage() : codePage; }
 
+// How many input bytes a refused sequence spans.
+using SkipRule = size_t (*)(const unsigned char* in, size_t left);
+
+// Narrow input: the byte iconv refused stands alone, so the next byte gets its own chance.
+size_t OneByte(const unsigned char*, size_t) { return 1; }
+// UTF-16 (in the machine's byte order): one character, a surrogate pair as a whole.
+size_t WideCharacter(const unsigned char* in, size_t left) {
+    char16_t units[2] = {};
+    std::memcpy(units, in, std::min(left, sizeof units));
+    const bool pair = left >= 4 && units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 && units[1] < 0xE000;
+    return pair ? 4 : 2;
+}
+// UTF-8 that the target code page cannot hold: the whole character, so it gives one replacement
+// and not one per byte. A malformed sequence is skipped byte by byte so no good text is lost.
+size_t Utf8Character(const unsigned char* in, size_t left) {
+    const size_t length = in[0] >= 0xF0 ? 4 : in[0] >= 0xE0 ? 3 : in[0] >= 0xC0 ? 2 : 1;
+    if (length > left) return 1;
+    for (size_t i = 1; i < length; ++i)
+        if ((in[i] & 0xC0) != 0x80) return 1;
+    return length;
+}
+
 // One iconv conversion; on an unconvertible or invalid sequence the replacement is written and
-// the converter skips one input unit, so nothing stops a conversion half-way.
+// the converter skips that sequence, so nothing stops a conversion half-way. The handle carries
+// state, so each run holds the converter's lock.
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from)
-        : handle_(to.empty() || from.empty() ? reinterpret_cast<iconv_t>(-1)
-                                             : iconv_open(to.c_str(), from.c_str())) {}
-    ~Converter() {
-        if (Valid()) iconv_close(handle_);
+    Converter(int to, int from) {
+        const std::string toName = IconvName(to), fromName = IconvName(from);
+        if (!toName.empty() && !fromName.empty()) handle_ = iconv_open(toName.c_str(), fromName.c_str());
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
+
     bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
-    std::string Run(const char* data, size_t size, size_t unit, const std::string& replacement) {
-        std::string out;
-        out.reserve(size * 2 + 8);
+    // Converts `size` bytes into `out`, written in place; `skip` tells how many input bytes a
+    // refused sequence spans and `replacement` is what stands for it.
+    template <typename Out>
+    Out Run(const char* data, size_t size, SkipRule skip, const Out& replacement) {
+        using Char = typename Out::value_type;
+        Out out(size / sizeof(Char) + 4, Char{});  // enough for every pair we convert, grown if not
         char* in = const_cast<char*>(data);
         size_t inLeft = size;
-        char buffer[4096];
+        size_t written = 0;  // in bytes
+        std::lock_guard<std::mutex> guard(lock_);
+        auto convert = [&](char** src, size_t* srcLeft) {
+            for (;;) {
+                char* dst = reinterpret_cast<char*>(out.data()) + written;
+                size_t dstLeft = out.size() * sizeof(Char) - written;
+                size_t rc = iconv(handle_, src, srcLeft, &dst, &dstLeft);
+                written = out.size() * sizeof(Char) - dstLeft;
+                if (rc != static_cast<size_t>(-1) || errno != E2BIG) return rc;
+                out.resize(out.size() * 2);
+            }
+        };
         while (inLeft > 0) {
-            char* dst = buffer;
-            size_t dstLeft = sizeof buffer;
-            size_t rc = iconv(handle_, &in, &inLeft, &dst, &dstLeft);
-            out.append(buffer, dst - buffer);
-            if (rc != static_cast<size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL (truncated input): replace one unit and go on.
+            if (convert(&in, &inLeft) != static_cast<size_t>(-1)) break;
+            // EILSEQ or EINVAL (truncated input): replace the sequence and go on.
+            out.resize(written / sizeof(Char));
             out += replacement;
-            size_t skip = std::min(unit, inLeft);
-            in += skip;
-            inLeft -= skip;
+            written = out.size() * sizeof(Char);
+            out.resize(out.size() + inLeft / sizeof(Char) + 4);
+            size_t n = std::min(skip(reinterpret_cast<const unsigned char*>(in), inLeft), inLeft);
+            in += n;
+            inLeft -= n;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        iconv(handle_, nullptr, nullptr, &dst, &dstLeft);
-        out.append(buffer, dst - buffer);
+        convert(nullptr, nullptr);  // flush and reset the shift state for the next caller
+        out.resize(written / sizeof(Char));
         return out;
     }
 
 private:
-    iconv_t handle_;
+    iconv_t handle_ = reinterpret_cast<iconv_t>(-1);
+    std::mutex lock_;
 };
 
-std::u16string BytesToU16(const std::string& bytes) {
-    std::u16string out(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    return out;
+// The converter of a pair of code pages, opened on first use and kept for the process, whether
+// iconv knows the pair or not (so an unsupported page is not probed again). The converters are
+// never closed: closing an iconv handle from a static destructor at exit can run while glibc
+// already holds its conversion lock, which deadlocks. A thread remembers the pair it used last,
+// since callers convert many texts of one pair in a row.
+Converter& ConverterFor(int to, int from) {
+    using Key = std::pair<int, int>;
+    thread_local Key lastKey{0, 0};
+    thread_local Converter* last = nullptr;
+    const Key key{to, from};
+    if (last && lastKey == key) return *last;
+    static std::mutex& lock = *new std::mutex;
+    static auto& converters = *new std::map<Key, Converter*>;
+    std::lock_guard<std::mutex> guard(lock);
+    Converter*& converter = converters[key];
+    if (!converter) converter = new Converter(to, from);
+    lastKey = key;
+    last = converter;
+    return *converter;
 }
 
-std::string U16ToBytes(const std::u16string& text) {
-    std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-    return bytes;
-}
-
-const std::string kWideReplacement("\xFD\xFF", 2);  // U+FFFD, little endian
+const std::u16string kWideReplacement(1, u'\uFFFD');
 
 }  // namespace
 
 int GetSystemCodePage() { return SystemCodePage().load(); }
 void SetSystemCodePage(int codePage) { SystemCodePage().store(codePage > 0 ? codePage : 936); }
 
-bool IsCodePageSupported(int codePage) {
-    Converter probe("UTF-16LE", IconvName(Resolve(codePage)));
-    return probe.Valid();
-}
+bool IsCodePageSupported(int codePage) { return ConverterFor(kWideCodePage, Resolve(codePage)).Valid(); }
 
 std::u16string AnsiToWide(const std::string& text, int codePage) {
     if (text.empty()) return {};
-    Converter conv("UTF-16LE", IconvName(Resolve(codePage)));
+    Converter& conv = ConverterFor(kWideCodePage, Resolve(codePage));
     if (!conv.Valid()) return {};
-    return BytesToU16(conv.Run(text.data(), text.size(), 1, kWideReplacement));
+    return conv.Run(text.data(), text.size(), OneByte, kWideReplacement);
 }
 
 std::string WideToAnsi(const std::u16string& text, int codePage) {
     if (text.empty()) return {};
-    Converter conv(IconvName(Resolve(codePage)), "UTF-16LE");
+    Converter& conv = ConverterFor(Resolve(codePage), kWideCodePage);
     if (!conv.Valid()) return {};
-    std::string bytes = U16ToBytes(text);
-    return conv.Run(bytes.data(), bytes.size(), 2, "?");
+    return conv.Run(reinterpret_cast<const char*>(text.data()), text.size() * 2, WideCharacter, std::string("?"));
 }
 
 std::string AnsiToUtf8(const std::string& text, int codePage) {
     if (text.empty()) return {};
-    Converter conv("UTF-8", IconvName(Resolve(codePage)));
+    Converter& conv = ConverterFor(kUtf8CodePage, Resolve(codePage));
     if (!conv.Valid()) return {};
-    return conv.Run(text.data(), text.size(), 1, "\xEF\xBF\xBD");
+    return conv.Run(text.data(), text.size(), OneByte, std::string("\xEF\xBF\xBD"));
 }
 
 std::string Utf8ToAnsi(const std::string& text, int codePage) {
     if (text.empty()) return {};
-    Converter conv(IconvName(Resolve(codePage)), "UTF-8");
+    Converter& conv = ConverterFor(Resolve(codePage), kUtf8CodePage);
     if (!conv.Valid()) return {};
-    return conv.Run(text.data(), text.size(), 1, "?");
+    return conv.Run(text.data(), text.size(), Utf8Character, std::string("?"));
 }
 
-std::u16string Utf8ToWide(const std::string& text) { return AnsiToWide(text, 65001); }
-std::string WideToUtf8(const std::u16string& text) { return WideToAnsi(text, 65001); }
+std::u16string Utf8ToWide(const std::string& text) { return AnsiToWide(text, kUtf8CodePage); }
+std::string WideToUtf8(const std::u16string& text) { return WideToAnsi(text, kUtf8CodePage); }
 
 }  // namespace krv
