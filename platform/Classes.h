@@ -184,6 +184,7 @@ private:
 // and define Name::StaticClassInfo() in the source with a TClassBuilder (TypInfo.h).
 #define KRV_CLASS(Name)                                                                         \
 public:                                                                                        \
+    static constexpr const char* kClassName = #Name;                                           \
     static const ::krv::TClassInfo& StaticClassInfo();                                         \
     const ::krv::TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
@@ -194,6 +195,7 @@ public:
     TObject& operator=(const TObject&) = delete;
     virtual ~TObject() = default;
 
+    static constexpr const char* kClassName = "TObject";
     static const TClassInfo& StaticClassInfo();
     virtual const TClassInfo& ClassInfo() const;
     std::string ClassName() const;

@@ -1,6 +1,7 @@
 #include "platform/TypInfo.h"
 
 #include <map>
+#include <mutex>
 
 #include "platform/CodePage.h"
 
@@ -92,19 +93,23 @@ const TTypeInfo& TypeInfoDateTime() {
     return t;
 }
 
-const TTypeInfo& TypeInfoObject(const TClassInfo& cls) {
-    static std::map<const TClassInfo*, TTypeInfo> interned;
-    auto it = interned.find(&cls);
+const TTypeInfo& TypeInfoObject(const char* className, const TClassInfo& (*metadata)()) {
+    static std::mutex lock;
+    static std::map<const TClassInfo& (*)(), TTypeInfo> interned;
+    std::lock_guard guard(lock);
+    auto it = interned.find(metadata);
     if (it == interned.end()) {
-        TTypeInfo t = MakeSimple(tkClass, cls.name.c_str());
-        t.classType = &cls;
-        it = interned.emplace(&cls, std::move(t)).first;
+        TTypeInfo t = MakeSimple(tkClass, className);
+        t.classType = TClassRef(metadata);
+        it = interned.emplace(metadata, std::move(t)).first;
     }
     return it->second;
 }
 
 const TTypeInfo& TypeInfoMethod(const std::string& typeName) {
+    static std::mutex lock;
     static std::map<std::string, TTypeInfo> interned;
+    std::lock_guard guard(lock);
     auto it = interned.find(typeName);
     if (it == interned.end()) it = interned.emplace(typeName, MakeSimple(tkMethod, typeName.c_str())).first;
     return it->second;

@@ -55,13 +55,33 @@ using TIdentTable = std::vector<TIdentMapEntry>;
 bool IdentToInt(const std::string& ident, int& value, const TIdentTable& table);
 bool IntToIdent(int value, std::string& ident, const TIdentTable& table);
 
+// The class of an object property. It reaches the class's metadata through the class's
+// metadata function, called on use rather than at declaration: two classes may declare
+// properties typed with each other (a page control and its sheets), and building either one's
+// metadata must then not need the other's, which may itself be in the middle of being built.
+class TClassRef {
+public:
+    TClassRef() = default;
+    TClassRef(const TClassInfo* cls) : cls_(cls) {}
+    explicit TClassRef(const TClassInfo& (*metadata)()) : metadata_(metadata) {}
+
+    const TClassInfo* get() const { return metadata_ ? &metadata_() : cls_; }
+    const TClassInfo* operator->() const { return get(); }
+    const TClassInfo& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    const TClassInfo* cls_ = nullptr;
+    const TClassInfo& (*metadata_)() = nullptr;
+};
+
 struct TTypeInfo {
     TTypeKind kind = tkUnknown;
     std::string name;                       // declared type name: "TColor", "TFont", "Boolean" ...
     std::vector<std::string> enumNames;     // enumeration: value names, ordinal 0 first
     const TTypeInfo* compType = nullptr;    // set: its element enumeration
     TIdentTable idents;                     // integer: identifier table (may be empty)
-    const TClassInfo* classType = nullptr;  // class: the object's class
+    TClassRef classType;                    // class: the object's class
 };
 
 TTypeInfo MakeEnumType(std::string name, std::vector<std::string> valueNames);
@@ -76,7 +96,9 @@ const TTypeInfo& TypeInfoChar();        // "Char"
 const TTypeInfo& TypeInfoWideChar();    // "WideChar"
 const TTypeInfo& TypeInfoDouble();      // "Double"
 const TTypeInfo& TypeInfoDateTime();    // "TDateTime", a float
-const TTypeInfo& TypeInfoObject(const TClassInfo& cls);  // kind tkClass, named after the class
+// Kind tkClass, named after the class; `metadata` is the class's StaticClassInfo, only called
+// when the class is asked for.
+const TTypeInfo& TypeInfoObject(const char* className, const TClassInfo& (*metadata)());
 
 // Value names; "" for an ordinal out of range.
 std::string GetEnumName(const TTypeInfo& type, int value);
@@ -309,7 +331,7 @@ public:
     template <class G, class S = std::nullptr_t>
     TClassBuilder& Object(const std::string& name, G get, S set = nullptr) {
         using P = std::remove_pointer_t<std::decay_t<decltype(std::invoke(get, std::declval<T*>()))>>;
-        auto prop = NewProp(name, TypeInfoObject(P::StaticClassInfo()));
+        auto prop = NewProp(name, TypeInfoObject(P::kClassName, &P::StaticClassInfo));
         prop->getObject = [get](TObject* o) -> TObject* {
             return const_cast<std::remove_const_t<P>*>(std::invoke(get, Self(o)));
         };

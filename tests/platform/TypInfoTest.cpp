@@ -231,5 +231,55 @@ TEST(ClassChainTest, FromTheBaseUpToButExcludingTheStop) {
     EXPECT_FALSE(TForm::StaticClassInfo().InheritsFrom(cls));
 }
 
+// Classes whose metadata refer to each other and to themselves: neither may need the other's
+// finished metadata while its own is being built.
+class TRing;
+class TLink : public TComponent {
+    KRV_CLASS(TLink)
+    explicit TLink(TComponent* owner) : TComponent(owner) {}
+    TRing* Ring() const { return ring; }
+    TRing* ring = nullptr;
+};
+class TRing : public TComponent {
+    KRV_CLASS(TRing)
+    explicit TRing(TComponent* owner) : TComponent(owner) {}
+    TLink* First() const { return first; }
+    TRing* Next() const { return next; }
+    TLink* first = nullptr;
+    TRing* next = nullptr;
+};
+
+const TClassInfo& TLink::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassBuilder<TLink>("TLink", TComponent::StaticClassInfo()).Object("Ring", &TLink::Ring).Build();
+    return info;
+}
+
+const TClassInfo& TRing::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TRing>("TRing", TComponent::StaticClassInfo())
+                                       .Object("First", &TRing::First)
+                                       .Object("Next", &TRing::Next)
+                                       .Build();
+    return info;
+}
+
+TEST(ClassCycleTest, ClassesReferringToEachOtherAreLookedUpByName) {
+    TRing ring(nullptr);
+    TLink link(nullptr);
+    ring.first = &link;
+    ring.next = &ring;
+    link.ring = &ring;
+
+    const TPropInfo* first = GetPropInfo(&ring, "First");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->TypeName(), "TLink");
+    EXPECT_EQ(first->type->classType.get(), &TLink::StaticClassInfo());
+    const TPropInfo* back = first->type->classType->FindProp("Ring");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->type->classType.get(), &TRing::StaticClassInfo());
+    EXPECT_EQ(GetPropInfo(&ring, "Next")->type->classType.get(), &TRing::StaticClassInfo());
+    EXPECT_EQ(GetObjectProp(GetObjectProp(&ring, "First"), "Ring"), &ring);
+}
+
 }  // namespace
 }  // namespace krv
