@@ -32,6 +32,27 @@ TWinControl* FindControl(HWND handle) {
 
 bool IsWindow(HWND handle) { return FindControl(handle) != nullptr; }
 
+// ---- accelerators ----------------------------------------------------------------------------
+
+bool IsAccel(Word key, const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(caption[i]);
+        if (IsLeadByte(c)) {
+            ++i;  // a trail byte may look like "&"
+            continue;
+        }
+        if (c != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const unsigned char marked = static_cast<unsigned char>(caption[i + 1]);
+        if (IsLeadByte(marked)) return false;
+        return key == static_cast<Word>((marked >= 'a' && marked <= 'z') ? marked - 'a' + 'A' : marked);
+    }
+    return false;
+}
+
 // ---- cursors and enumerations ----------------------------------------------------------------
 
 const TIdentTable& CursorIdents() {
@@ -426,6 +447,8 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
 
 void TControl::UserClick() { Click(); }
 
+bool TControl::DialogChar(Word) { return false; }
+
 void TControl::SetPeer(std::unique_ptr<TControlPeer> peer) { peer_ = std::move(peer); }
 
 void TControl::NotifyPeer(TPeerChange change) {
@@ -461,6 +484,9 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
     if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(this, true);
+    // Leave the parent's tab list while this is still a windowed control; ~TControl takes it out
+    // of the parent's children.
+    if (Parent()) Parent()->RemoveFromTabList(this);
     while (!controls_.empty()) {
         TControl* child = controls_.back();
         child->Free();
@@ -499,13 +525,19 @@ void TWinControl::InsertControl(TControl* control) {
 }
 
 void TWinControl::RemoveControl(TControl* control) {
-    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
-        if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(windowed, true);
-        tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), windowed), tabList_.end());
-    }
+    // Found by address rather than by the control's type: a control on its way out no longer
+    // answers to its derived type.
+    auto tab = std::find_if(tabList_.begin(), tabList_.end(),
+                            [control](const TWinControl* c) { return static_cast<const TControl*>(c) == control; });
+    if (tab != tabList_.end()) RemoveFromTabList(*tab);
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
     control->parent_ = nullptr;
     if (control->Align() != alNone) Realign();
+}
+
+void TWinControl::RemoveFromTabList(TWinControl* control) {
+    if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(control, true);
+    tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), control), tabList_.end());
 }
 
 int TWinControl::TabOrder() const {
@@ -632,6 +664,15 @@ bool TWinControl::DialogKey(Word key, TShiftState shift) {
             windowed->DialogKey(key, shift))
             return true;
     }
+    return false;
+}
+
+bool TWinControl::DialogChar(Word key) {
+    // Copies: a control that takes the accelerator may change the lists, but the walk ends there.
+    for (TWinControl* c : std::vector<TWinControl*>(tabList_))
+        if (c->DialogChar(key)) return true;
+    for (TControl* c : std::vector<TControl*>(controls_))
+        if (!dynamic_cast<TWinControl*>(c) && c->DialogChar(key)) return true;
     return false;
 }
 

@@ -90,6 +90,10 @@ inline constexpr unsigned dlgcWantTab = 0x0002;
 inline constexpr unsigned dlgcWantAllKeys = 0x0004;  // Enter and Esc too
 inline constexpr unsigned dlgcWantChars = 0x0080;
 
+// Whether the key (the virtual key of a letter or digit) is the caption's accelerator: the
+// character after a single "&", ignoring case ("&&" is a plain "&").
+bool IsAccel(Word key, const std::string& caption);
+
 // ---- modal results and cursors ---------------------------------------------------------------
 
 using TModalResult = int;
@@ -324,6 +328,9 @@ class TControl : public TComponent {
     // Whether a press of the mouse moves the focus to the control first (windowed controls
     // that can take the focus: buttons, edits ...). Graphic controls never take it.
     virtual bool FocusOnClick() const { return false; }
+    // An accelerator key (Alt and a letter) offered to the control: true when the control used
+    // it. A windowed control asks its windowed children in tab order, then its graphic ones.
+    virtual bool DialogChar(Word key);
     // Pressed by the left button and not yet released.
     bool MousePressed() const { return mousePressed_; }
 
@@ -459,6 +466,7 @@ class TWinControl : public TControl {
     // A dialog key (Enter, Esc, Ctrl+Tab ...) offered to the control: true when it used it. By
     // default offered to the windowed children in turn.
     virtual bool DialogKey(Word key, TShiftState shift);
+    bool DialogChar(Word key) override;
 
     virtual void DoEnter();
     virtual void DoExit();
@@ -501,6 +509,7 @@ private:
     friend class TCustomForm;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
+    void RemoveFromTabList(TWinControl* control);
     void ApplyStoredTabOrders();
     void MoveInTabList(int newIndex);
     void NotifyChildren(void (TControl::*hook)());

@@ -346,7 +346,13 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
 
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
     if (!control) return;
-    if (removing && focusedControl_ && control->ContainsControl(focusedControl_)) {
+    const bool holdsFocus = focusedControl_ && control->ContainsControl(focusedControl_);
+    // A focus change under way must not walk on through, or to, a control that is going away.
+    if (removing && (holdsFocus || std::any_of(focusing_.begin(), focusing_.end(), [control](const TWinControl* c) {
+                         return control->ContainsControl(c);
+                     })))
+        ++focusCount_;
+    if (removing && holdsFocus) {
         TWinControl* parent = control->Parent();
         focusedControl_ = parent && parent != control ? parent : this;
     }
@@ -389,6 +395,8 @@ void TCustomForm::DispatchKey(Word key, TShiftState shift, const std::string& ch
     if (!targetAlive()) return;
     target->KeyDown(down, shift);
     if (down == 0 || !targetAlive()) return;
+    // Alt and a letter: the controls are asked in tab order whether it is their accelerator.
+    if (shift.Contains(ssAlt) && !shift.Contains(ssCtrl) && DialogChar(down)) return;
 
     if (!ch.empty()) {
         std::string typed = ch;

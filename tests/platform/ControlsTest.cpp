@@ -143,6 +143,36 @@ TEST_F(ControlsTest, HidingOrFreeingTheFocusedControlLeavesNoDanglingFocus) {
     EXPECT_TRUE(edA1->Focused());
 }
 
+TEST_F(ControlsTest, FreedWindowedControlsLeaveTheTabListsAndTabbingGoesOn) {
+    form->Show();
+    edB2->SetFocus();
+    edB1->Free();
+    EXPECT_EQ(boxB->TabList(), (std::vector<TWinControl*>{edB2}));
+    boxA->Free();  // with its children, which the form owns
+    EXPECT_EQ(form->TabList(), (std::vector<TWinControl*>{boxB, btn}));
+    EXPECT_EQ(form->ComponentCount(), 3);
+    std::vector<std::string> visited;
+    for (int i = 0; i < 3; ++i) {
+        user.PressKey(VK_TAB);
+        visited.push_back(form->ActiveControl()->Name());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"btn", "edB2", "btn"}));
+}
+
+TEST_F(ControlsTest, AnExitHandlerThatFreesTheTargetEndsTheFocusChange) {
+    form->Show();
+    edA1->SetFocus();
+    edA1->OnExit = [this](TObject*) {
+        edB1->Free();
+        edB1 = nullptr;
+    };
+    edB1->SetFocus();
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    edA1->OnExit.Clear();
+    user.PressKey(VK_TAB);
+    EXPECT_EQ(form->ActiveControl(), edA1);
+}
+
 TEST_F(ControlsTest, TabOrderIsDenseAndRenumbersSiblings) {
     EXPECT_EQ(boxA->TabOrder(), 0);
     EXPECT_EQ(btn->TabOrder(), 2);
