@@ -88,8 +88,9 @@ class TCustomForm : public TCustomControl {
     void SetKeyPreview(bool keyPreview) { keyPreview_ = keyPreview; }
     // Key input for the focused control, as the keyboard delivers it: key preview (the form's
     // OnKeyDown first; Key := 0 consumes), the dialog keys (Tab, arrows, Enter, Esc), the control's
-    // own OnKeyDown, then the character through OnKeyPress (the form's first with key preview)
-    // into the control, then the key-up events.
+    // own OnKeyDown, an accelerator (Alt and a letter, offered to the controls in tab order), then
+    // the character through OnKeyPress (the form's first with key preview) into the control, then
+    // the key-up events.
     void DispatchKey(Word key, TShiftState shift, const std::string& ch);
     // The form's dialog-key handling: Tab and arrows move the focus, the rest is offered to
     // the controls (a focused or default button takes Enter, a Cancel button Esc).

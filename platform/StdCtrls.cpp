@@ -501,6 +501,13 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component == focusControl_) focusControl_ = nullptr;
 }
 
+bool TCustomLabel::DialogChar(Word key) {
+    if (!focusControl_ || !Enabled() || !showAccelChar_ || !IsAccel(key, GetText()) || !focusControl_->CanFocus())
+        return false;
+    focusControl_->SetFocus();
+    return true;
+}
+
 std::string TCustomLabel::DisplayText() const {
     return showAccelChar_ ? StripAccelerators(GetText()) : GetText();
 }
@@ -568,6 +575,13 @@ TButtonControl::~TButtonControl() = default;
 
 void TButtonControl::InputChar(const std::string& ch) {
     if (ch == " ") UserClick();
+}
+
+bool TButtonControl::DialogChar(Word key) {
+    if (!IsAccel(key, GetText()) || !CanFocus()) return TWinControl::DialogChar(key);
+    SetFocus();
+    if (ClicksOnAccelerator() && Focused()) UserClick();
+    return true;
 }
 
 void TButtonControl::Paint() {

@@ -243,6 +243,8 @@ class TCustomLabel : public TGraphicControl {
     virtual void SetFocusControl(TWinControl* control);
     // The caption as drawn (accelerator marks removed when ShowAccelChar).
     std::string DisplayText() const;
+    // The caption's accelerator focuses FocusControl.
+    bool DialogChar(Word key) override;
     // The caption's lines, split at CR LF, LF or CR.
     std::vector<std::string> DisplayLines() const;
 
@@ -291,8 +293,12 @@ class TButtonControl : public TWinControl {
     bool FocusOnClick() const override { return true; }
     // The space bar clicks as the mouse does.
     void InputChar(const std::string& ch) override;
+    // The caption's accelerator focuses the control; a push button or check box is then clicked
+    // as by the mouse, unless the focus did not stay with it.
+    bool DialogChar(Word key) override;
 
 protected:
+    virtual bool ClicksOnAccelerator() const { return false; }
     TCanvas* PaintCanvas() const override { return canvas_.get(); }
     void Paint() override;
     void EnabledChanged() override;
@@ -341,6 +347,9 @@ class TButton : public TButtonControl {
     // Esc when it is a Cancel button. It must be able to take the focus, and no modifier held.
     bool DialogKey(Word key, TShiftState shift) override;
 
+protected:
+    bool ClicksOnAccelerator() const override { return true; }
+
 private:
     bool IsActive() const;
 
@@ -369,6 +378,7 @@ class TCustomCheckBox : public TButtonControl {
 
 protected:
     void Paint() override;
+    bool ClicksOnAccelerator() const override { return true; }
 
 private:
     TCheckBoxState state_ = cbUnchecked;
