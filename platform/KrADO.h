@@ -33,6 +33,10 @@
 
 namespace krv {
 
+// A row would repeat the value of a primary or unique key: a caller that numbers rows itself
+// (highest number + 1) can tell this apart and number again.
+KRV_DECLARE_EXCEPTION(EKeyViolation, EDatabaseError);
+
 // ---- connection strings and drivers ---------------------------------------------------------
 
 class TKrADOConnectionString {

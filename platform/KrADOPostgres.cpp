@@ -18,6 +18,8 @@ enum : Oid {
     kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700
 };
 
+constexpr const char* kUniqueViolation = "23505";
+
 // libpq's messages end with a line break.
 std::string CleanMessage(const char* message) {
     std::string text = message ? message : "";
@@ -149,7 +151,7 @@ public:
             return result;
         }
         default:
-            throw EDatabaseError(CleanMessage(res ? PQresultErrorMessage(res.get()) : PQerrorMessage(conn_)));
+            Fail(res.get());
         }
     }
 
@@ -168,10 +170,17 @@ private:
     };
     using Result = std::unique_ptr<PGresult, ClearResult>;
 
+    [[noreturn]] void Fail(const PGresult* res) const {
+        if (!res) throw EDatabaseError(CleanMessage(PQerrorMessage(conn_)));
+        const std::string message = CleanMessage(PQresultErrorMessage(res));
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        if (state && std::strcmp(state, kUniqueViolation) == 0) throw EKeyViolation(message);
+        throw EDatabaseError(message);
+    }
+
     std::string Command(const char* sql) {
         Result res(PQexec(conn_, sql));
-        if (PQresultStatus(res.get()) != PGRES_COMMAND_OK)
-            throw EDatabaseError(CleanMessage(res ? PQresultErrorMessage(res.get()) : PQerrorMessage(conn_)));
+        if (PQresultStatus(res.get()) != PGRES_COMMAND_OK) Fail(res.get());
         return PQcmdStatus(res.get());
     }
 

@@ -80,7 +80,12 @@ public:
     void Rollback() override { Exec("ROLLBACK"); }
 
 private:
-    [[noreturn]] void Fail() const { throw EDatabaseError(sqlite3_errmsg(db_)); }
+    [[noreturn]] void Fail() const {
+        const int code = sqlite3_extended_errcode(db_);
+        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+            throw EKeyViolation(sqlite3_errmsg(db_));
+        throw EDatabaseError(sqlite3_errmsg(db_));
+    }
 
     void Exec(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();

@@ -248,7 +248,7 @@ TYPED_TEST(KrADOTest, FailedWorkLeavesNothingWritten) {
         this->InsertNotice(*this->q3_, "20240513000001", "x");
         this->InsertNotice(*this->q3_, "20240513000001", "x");  // the key again
     }),
-                 EDatabaseError);
+                 EKeyViolation);
     EXPECT_FALSE(c.InTransaction());
     EXPECT_EQ(this->Count("ADMTC"), 0);
 
