@@ -1,0 +1,1 @@
+ INSERT INTO ADMTC (TC001, FLAG)  VALUES (:TC001,:FLAG) -- ':X' /* GETDATE() */ "a:b" [c:d] x::text 'it''s' 
