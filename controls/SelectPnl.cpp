@@ -228,21 +228,54 @@ int64_t DateNumber(const std::string& text, TDateType dateType, const std::strin
 
 // ---- rows ------------------------------------------------------------------------------------
 
-int CompareRows(const SelectRow& a, const SelectRow& b, int sortColumn, bool ascending) {
+namespace {
+
+unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+
+// As comparing the two texts upper-cased (ASCII letters only, never a double-byte character's
+// trail byte), without making the upper-cased copies: sorting compares rows many times.
+int CompareFolded(const std::string& a, const std::string& b) {
+    bool trailA = false, trailB = false;
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        const unsigned char fa = trailA ? ca : UpperAscii(ca);
+        const unsigned char fb = trailB ? cb : UpperAscii(cb);
+        trailA = !trailA && IsLeadByte(ca);
+        trailB = !trailB && IsLeadByte(cb);
+        if (fa != fb) return fa < fb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The sort keys over rows of any shape; `text(row, column)` is a row's text of a column, "" beyond
+// its cells.
+template <class Row, class Text>
+int CompareByKeys(const Row& a, const Row& b, Text text, int sortColumn, bool ascending) {
     int key = sortColumn;
     int result = 0;
     for (;;) {
-        size_t column = static_cast<size_t>(key < 0 ? 0 : key);
-        std::string left = AnsiUpperCase(CellOrEmpty(a, column));
-        std::string right = AnsiUpperCase(CellOrEmpty(b, column));
-        result = left.compare(right);
-        result = result < 0 ? -1 : result > 0 ? 1 : 0;
+        const size_t column = static_cast<size_t>(key < 0 ? 0 : key);
+        result = CompareFolded(text(a, column), text(b, column));
         if (result != 0) break;
         if (key == 0 && sortColumn != 1) key = 1;
         else if (sortColumn > 0 && key == sortColumn) key = 0;
         else break;
     }
     return ascending ? result : -result;
+}
+
+std::string ItemText(const TListItem& item, size_t column) {
+    if (column == 0) return item.Caption();
+    const TStrings& subItems = *item.SubItems();
+    return column <= static_cast<size_t>(subItems.Count()) ? subItems.Strings(static_cast<int>(column) - 1)
+                                                           : std::string();
+}
+
+}  // namespace
+
+int CompareRows(const SelectRow& a, const SelectRow& b, int sortColumn, bool ascending) {
+    return CompareByKeys(a, b, CellOrEmpty, sortColumn, ascending);
 }
 
 std::string DuplicateKey(const std::string& caption, TCheckDuplicate rule) {
@@ -302,29 +335,55 @@ SelectRows TOruListView::Rows() const {
 
 bool TOruListView::AddRow(const SelectRow& cells) {
     if (cells.empty()) return false;
+    return Append({&cells, 1}, true);
+}
+
+bool TOruListView::AddRows(const SelectRows& rows) { return Append(rows, false); }
+
+// Padding, duplicate removal and column sizing run once for all the rows, so that loading n rows
+// walks the list a few times instead of once per row. The rows end where adding them one by one
+// would leave them: a stable sort keeps equal rows in their arrival order, as placing each after
+// the rows it does not order before does.
+bool TOruListView::Append(std::span<const SelectRow> rows, bool placeEach) {
+    size_t widest = 0;
+    for (const SelectRow& row : rows) widest = std::max(widest, row.size());
+    if (widest == 0) return true;
     try {
-        while (Columns()->Count() < static_cast<int>(cells.size()))
+        while (Columns()->Count() < static_cast<int>(widest))
             Columns()->Add()->SetCaption("Data" + IntToStr(Columns()->Count()));
-        // Rows share one number of sub-items: the new row is padded, or all others grow to it.
-        const int subItems = std::max(static_cast<int>(cells.size()) - 1,
+        // Rows share one number of sub-items: the new rows are padded, or all others grow to them.
+        const int subItems = std::max(static_cast<int>(widest) - 1,
                                       Items()->Count() > 0 ? Items()->Item(0)->SubItems()->Count() : 0);
-        TListItem* item = Items()->Insert(sortRows_ ? SortedPosition(cells) : Items()->Count());
-        item->SetCaption(cells[0]);
-        TStrings& own = *item->SubItems();
-        own.BeginUpdate();
-        for (size_t i = 1; i < cells.size(); ++i) own.Add(cells[i]);
-        while (own.Count() < subItems) own.Add("");
-        own.EndUpdate();
-        for (int i = 0; i < Items()->Count(); ++i) {
-            TStrings& other = *Items()->Item(i)->SubItems();
-            while (other.Count() < subItems) other.Add("");
+        for (const SelectRow& row : rows) {
+            if (row.empty()) continue;
+            const int at = sortRows_ && placeEach ? SortedPosition(row) : Items()->Count();
+            FillItem(*Items()->Insert(at), row, subItems);
         }
+        for (int i = 0; i < Items()->Count(); ++i) PadSubItems(*Items()->Item(i), subItems);
+        if (sortRows_ && !placeEach) Sort();
         RemoveDuplicates();
         if (columnsAutoSize_) AutoSizeColumns();
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void TOruListView::FillItem(TListItem& item, const SelectRow& cells, int subItems) {
+    item.SetCaption(cells[0]);
+    TStrings& own = *item.SubItems();
+    own.BeginUpdate();
+    for (size_t i = 1; i < cells.size(); ++i) own.Add(cells[i]);
+    own.EndUpdate();
+    PadSubItems(item, subItems);
+}
+
+void TOruListView::PadSubItems(TListItem& item, int subItems) {
+    TStrings& own = *item.SubItems();
+    if (own.Count() >= subItems) return;
+    own.BeginUpdate();
+    while (own.Count() < subItems) own.Add("");
+    own.EndUpdate();
 }
 
 void TOruListView::AutoSizeColumns() {
@@ -358,7 +417,7 @@ void TOruListView::SetSortRows(bool sortRows) {
 }
 
 int TOruListView::CompareItems(const TListItem& a, const TListItem& b) const {
-    return CompareRows(CellsOf(a), CellsOf(b), sortColumn_, sortAscending_);
+    return CompareByKeys(a, b, ItemText, sortColumn_, sortAscending_);
 }
 
 void TOruListView::Sort() {
@@ -680,7 +739,7 @@ SelectCondition TSelectPanel::Condition() const {
 
 void TSelectPanel::LoadRowsText(const std::string& text) {
     ClearRows();
-    for (const SelectRow& row : RowsFromText(text)) AddRow(row);
+    listBox_->AddRows(RowsFromText(text));
 }
 
 void TSelectPanel::RestoreSaveValue(const std::string& value) {
@@ -861,13 +920,15 @@ void TSelectPanel::SetColumnCaptions(const TStrings* captions) {
     listBox_->AutoSizeColumns();
 }
 
+// The begin edit is cleared under the new mask: an edit losing its mask keeps its text as it
+// stands, and the old mask's blanks would count as the blank text of no mask.
 void TSelectPanel::SetEditMask(const std::string& mask) {
     editMask_ = mask;
     const std::string beginText = edBegin_->Text();
     edBegin_->SetMuted(true);
-    edBegin_->SetText("");
     edBegin_->SetEditMask(mask);
     edFinal_->SetEditMask(mask);
+    edBegin_->SetText("");
     blankText_ = edBegin_->Text();
     edBegin_->SetText(beginText);
     edBegin_->SetMuted(false);
@@ -930,8 +991,11 @@ void TSelectPanel::ClearRowsClick(TObject*) {
 
 // ---- layout ----------------------------------------------------------------------------------
 
+// The children end their loading first: the labels size themselves to their words only then, and
+// the layout places the edits after the labels.
 void TSelectPanel::Loaded() {
     TGroupBox::Loaded();
+    for (TComponent* child : std::vector<TComponent*>(ComponentList())) child->EndLoading();
     ShowStyleControls(style_);
     Relayout();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ class TOruListView : public TListView {
     SelectRows Rows() const;
     // Adds a row from its cells (cell 0 the caption); false for no cells or on an error.
     bool AddRow(const SelectRow& cells);
+    // Adds the rows as AddRow would one by one (rows without cells are skipped), in one pass;
+    // false on an error, what was added then stays.
+    bool AddRows(const SelectRows& rows);
     void ClearRows() { Items()->Clear(); }
     // Every column as wide as its longest text (caption or cells), counted in "W"s of the font.
     void AutoSizeColumns();
@@ -145,6 +149,9 @@ class TOruListView : public TListView {
 
 private:
     static SelectRow CellsOf(const TListItem& item);
+    bool Append(std::span<const SelectRow> rows, bool placeEach);
+    static void FillItem(TListItem& item, const SelectRow& cells, int subItems);
+    static void PadSubItems(TListItem& item, int subItems);
     int CompareItems(const TListItem& a, const TListItem& b) const;
     int SortedPosition(const SelectRow& cells) const;
     bool TakeFocus();
