@@ -10,7 +10,6 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/Tabs.h"
-#include "controls/SelectPnl.h"
 #include "platform/TypInfo.h"
 
 namespace krv {
@@ -196,31 +195,41 @@ static void ConvertComboBox(TCustomComboBox* combo) {
 }
 
 // Column captions, and per item its caption (column 0) and the sub-item of each further column.
-void TCodeConverter::ConvertListView(TCustomListView* view) const {
-    TListColumns* columns = view->Columns();
+// A sorted view re-sorts once, after the last caption, instead of after each one.
+void TCodeConverter::ConvertListView(TListColumns* columns, TListItems* items) const {
     for (int i = 0; i < columns->Count(); ++i) columns->Items(i)->SetCaption(ToScreen(columns->Items(i)->Caption()));
-    TListItems* items = view->Items();
-    for (int i = 0; i < items->Count(); ++i) {
-        TListItem* item = items->Item(i);
-        item->SetCaption(ToScreen(item->Caption()));
-        TStrings* sub = item->SubItems();
-        int last = std::min(columns->Count() - 1, sub->Count());
-        for (int s = 0; s < last; ++s) sub->SetStrings(s, ToScreen(sub->Strings(s)));
+    items->BeginUpdate();
+    try {
+        for (int i = 0; i < items->Count(); ++i) {
+            TListItem* item = items->Item(i);
+            item->SetCaption(ToScreen(item->Caption()));
+            TStrings* sub = item->SubItems();
+            const int last = std::min(columns->Count() - 1, sub->Count());
+            for (int s = 0; s < last; ++s) sub->SetStrings(s, ToScreen(sub->Strings(s)));
+        }
+    } catch (...) {
+        items->EndUpdate();
+        throw;
     }
+    items->EndUpdate();
 }
 
-// Its hints, the words around its range, its check box's word and its list view.
-void TCodeConverter::ConvertSelectPanel(TSelectPanel* panel) const {
-    ConvertLines(panel->ChildHints());
-    TStringList words;  // the word lists are given anew, so the panel relabels itself
-    words.Assign(panel->BeginWords());
-    ConvertLines(&words);
-    panel->SetBeginWords(&words);
-    words.Assign(panel->FinalWords());
-    ConvertLines(&words);
-    panel->SetFinalWords(&words);
-    panel->SetHintWord(ToScreen(panel->HintWord()));
-    ConvertListView(panel->ListBox());
+// Through its published properties: its hints, the words around its range (given anew, so that
+// it relabels itself), its check box's word and its list's columns and items.
+void TCodeConverter::ConvertSelectPanel(TComponent* panel) const {
+    ConvertLines(static_cast<TStrings*>(ObjectPropertyOfClass(panel, "ChildHints", "TStrings")));
+    for (const char* name : {"BeginWords", "FinalWords"}) {
+        auto* words = static_cast<TStrings*>(ObjectPropertyOfClass(panel, name, "TStrings"));
+        if (!words) continue;
+        TStringList converted;
+        converted.Assign(words);
+        ConvertLines(&converted);
+        SetObjectProp(panel, name, &converted);
+    }
+    ConvertTextProperty(panel, "HintWord");
+    auto* columns = static_cast<TListColumns*>(ObjectPropertyOfClass(panel, "Columns", "TListColumns"));
+    auto* items = static_cast<TListItems*>(ObjectPropertyOfClass(panel, "Items", "TListItems"));
+    if (columns && items) ConvertListView(columns, items);
 }
 
 // Every node in the tree's overall order.
@@ -230,9 +239,9 @@ void TCodeConverter::ConvertTreeNodes(TTreeNode* node) const {
 
 void TCodeConverter::ConvertKindSpecific(TComponent* component, bool convertGrids) const {
     if (auto* view = dynamic_cast<TCustomListView*>(component)) {
-        ConvertListView(view);
-    } else if (auto* panel = dynamic_cast<TSelectPanel*>(component)) {
-        ConvertSelectPanel(panel);
+        ConvertListView(view->Columns(), view->Items());
+    } else if (component->InheritsFrom("TSelectPanel")) {
+        ConvertSelectPanel(component);
     } else if (auto* tabSet = dynamic_cast<TTabSet*>(component)) {
         int selected = tabSet->TabIndex();  // the tab names as one text, the selected tab kept
         tabSet->Tabs()->SetText(ToScreen(tabSet->Tabs()->Text()));

@@ -15,9 +15,9 @@
 namespace krv {
 
 class TFont;
-class TCustomListView;
+class TListColumns;
+class TListItems;
 class TTreeNode;
-class TSelectPanel;
 
 class TCodeConverter : public TComponent {
     KRV_CLASS(TCodeConverter)
@@ -73,9 +73,9 @@ private:
     void ConvertPropertyGroups(TComponent* component) const;
     void ConvertStyle(TComponent* component) const;
     void ConvertKindSpecific(TComponent* component, bool convertGrids) const;
-    void ConvertListView(TCustomListView* view) const;
+    void ConvertListView(TListColumns* columns, TListItems* items) const;
     void ConvertTreeNodes(TTreeNode* node) const;
-    void ConvertSelectPanel(TSelectPanel* panel) const;
+    void ConvertSelectPanel(TComponent* panel) const;
 
     std::unique_ptr<TTranslator> translator_;
     std::string systemCodePage_ = "936";
