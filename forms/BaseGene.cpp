@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "controls/DBLabel.h"
+#include "controls/ExtPage.h"
+#include "controls/F2Button.h"
+#include "forms/BaseGeneU.h"
 #include "forms/OuterServices.h"
 #include "platform/ComObj.h"
+#include "platform/DB.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
+#include "runtime/CodeConverter.h"
 #include "runtime/CorvantisINI.h"
 #include "runtime/LibStrs.h"
 
@@ -14,98 +20,15 @@ namespace krv {
 
 namespace {
 
-constexpr int kMessageArgumentCount = 10;
 constexpr const char* kRevision = "870401-0.00.00";
 // The object a stand-alone build asks for in place of the host's services.
 constexpr const char* kStandAloneHostServices = "VantorWorkCenter.Manager";
 // The application server that the job forms talk to.
 constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
-
-std::string ErrorText(const std::exception& error) {
-    if (const auto* known = dynamic_cast<const Exception*>(&error))
-        return known->Message().empty() ? known->ClassName() : known->Message();
-    return *error.what() ? error.what() : "Exception";
-}
-
-// Splits "T;000013;a;b" into its fields; fields past the last argument slot stay joined with
-// their ";" in that slot.
-std::vector<std::string> SplitIdText(const std::string& idText) {
-    constexpr size_t kMaxFields = 2 + kMessageArgumentCount;
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (fields.size() + 1 < kMaxFields) {
-        const size_t semicolon = idText.find(';', start);
-        if (semicolon == std::string::npos) break;
-        fields.push_back(idText.substr(start, semicolon - start));
-        start = semicolon + 1;
-    }
-    fields.push_back(idText.substr(start));
-    return fields;
-}
-
-TMsgDlgType DialogKindOf(const std::string& type) {
-    const std::string letter = UpperCase(type);
-    if (letter == "C" || letter == "D" || letter == "W") return mtWarning;
-    if (letter == "E") return mtError;
-    if (letter == "I") return mtInformation;
-    if (letter == "Q") return mtConfirmation;
-    return mtCustom;
-}
-
-TMsgDlgButtons DefaultButtonsOf(const std::string& type) {
-    const std::string letter = UpperCase(type);
-    if (letter == "C" || letter == "Q" || letter == "W") return mbOKCancel;
-    if (letter == "D") return mbYesNoCancel;
-    return TMsgDlgButtons{mbOK};
-}
-
-// The message text with its arguments; when they do not fit, the text and the arguments as
-// they came, so nothing the caller meant to say is lost.
-std::string FormatMessage(const std::string& text, const std::vector<Variant>& arguments) {
-    try {
-        return Format(text, arguments);
-    } catch (const Exception&) {
-        std::string fallback = text + "\r";
-        for (const Variant& argument : arguments) fallback += VarToStr(argument) + ";";
-        return fallback;
-    }
-}
-
-std::vector<Variant> ArgumentsOf(const Variant& arguments) {
-    std::vector<Variant> list;
-    if (VarIsArray(arguments))
-        list = arguments.Elements();
-    else if (!arguments.IsEmpty() && !arguments.IsNull())
-        list.push_back(arguments);
-    return list;
-}
-
-// Whether the "; "-separated log holds the text as a whole entry.
-bool LogHoldsEntry(const std::string& log, const std::string& text) {
-    const std::string entry = text + "; ";
-    return log.compare(0, entry.size(), entry) == 0 || log.find("; " + entry) != std::string::npos;
-}
-
-// Element of a one-dimensional array that may be shorter than expected; empty when missing.
-const Variant& ElementOr(const Variant& array, int index) {
-    static const Variant missing;
-    if (!VarIsArray(array) || array.DimCount() != 1 || index < array.LowBound() || index > array.HighBound())
-        return missing;
-    return array[index];
-}
+// ServiceFlags bit: the form uses the host's lookup windows.
+constexpr uint8_t kAttachLookupService = 4;
 
 }  // namespace
-
-// ---- server connection -------------------------------------------------------------------------
-
-void TServerConnection::Open() {
-    if (connected_) return;
-    if (Address.empty()) throw Exception("No application server address configured");
-    // The socket transport to a remote application server is not part of this build.
-    throw Exception(Format("Cannot connect to the application server at %s:%d", {Address, Port}));
-}
-
-void TServerConnection::Close() { connected_ = false; }
 
 // ---- the form ----------------------------------------------------------------------------------
 
@@ -118,6 +41,15 @@ const TClassInfo& TfrmBaseGene::StaticClassInfo() {
                                        .Method("FormDestroy", &TfrmBaseGene::FormDestroy)
                                        .Method("btnOkClick", &TfrmBaseGene::btnOkClick)
                                        .Method("btnCancelClick", &TfrmBaseGene::btnCancelClick)
+                                       .Method("pgOptionChange", &TfrmBaseGene::pgOptionChange)
+                                       .Method("pgOptionChanging", &TfrmBaseGene::pgOptionChanging)
+                                       .Method("tsOption2Show", &TfrmBaseGene::tsOption2Show)
+                                       .Method("DateFieldEnter", &TfrmBaseGene::DateFieldEnter)
+                                       .Method("DateFieldExit", &TfrmBaseGene::DateFieldExit)
+                                       .Method("RequiredExit", &TfrmBaseGene::RequiredExit)
+                                       .Event("OnDateFieldEnter", &TfrmBaseGene::OnDateFieldEnter)
+                                       .Event("OnDateFieldExit", &TfrmBaseGene::OnDateFieldExit)
+                                       .Event("OnRequiredExit", &TfrmBaseGene::OnRequiredExit)
                                        .Bool("WantLog", [](TfrmBaseGene* f) { return f->WantLog; })
                                        .Build();
     return info;
@@ -125,8 +57,6 @@ const TClassInfo& TfrmBaseGene::StaticClassInfo() {
 
 TfrmBaseGene::TfrmBaseGene(TComponent* owner) : TKRForm(owner) {
     BuildScreen();
-    // The application server is the same for every job of the family.
-    MainMidas.ServerName = kAppServerName;
     OnCreate = TNotifyEvent(this, &TfrmBaseGene::FormCreate);
     OnShow = TNotifyEvent(this, &TfrmBaseGene::FormShow);
     OnClose = TCloseEvent(this, &TfrmBaseGene::FormClose);
@@ -135,55 +65,244 @@ TfrmBaseGene::TfrmBaseGene(TComponent* owner) : TKRForm(owner) {
 
 TfrmBaseGene::~TfrmBaseGene() = default;
 
+// ---- the screen --------------------------------------------------------------------------------
+
 void TfrmBaseGene::BuildScreen() {
     BeginLoading();
     SetName("frmBaseGene");
     SetBounds(0, 0, 509, 355);
     SetBorderIcons(TBorderIcons{biMaximize});
+    BuildMenus();
+    BuildSchemePanel();
+    BuildOptionPages();
+    BuildButtonPanel();
+    // Call-backs stay off: the server never calls the client. The designed connection names the
+    // application server every job of the family talks to.
+    MainMidas.SupportCallbacks = false;
+    MainMidas.ServerName = kAppServerName;
+    MainMidas.ObjectBroker = &ObjBroker;
+    EndLoading();
+}
 
-    btnOk = new TButton(this);
-    btnOk->SetName("btnOk");
-    btnOk->SetParent(this);
-    btnOk->SetBounds(330, 320, 75, 25);
+namespace {
+
+template <class T>
+T* MakeComponent(TComponent* owner, const char* name) {
+    T* component = new T(owner);
+    component->SetName(name);
+    return component;
+}
+
+template <class T>
+T* Make(TComponent* owner, TWinControl* parent, const char* name) {
+    T* control = MakeComponent<T>(owner, name);
+    if (parent) control->SetParent(parent);
+    return control;
+}
+
+TMenuItem* AddMenuItem(TPopupMenu* menu, const char* name, const char* caption, int image) {
+    auto* item = new TMenuItem(menu->Owner());
+    item->SetName(name);
+    item->SetCaption(caption);
+    item->SetImageIndex(image);
+    menu->Items()->Add(item);
+    return item;
+}
+
+}  // namespace
+
+void TfrmBaseGene::BuildMenus() {
+    ImageList1 = MakeComponent<TImageList>(this, "ImageList1");
+    ImageList1->SetWidth(18);
+    ImageList1->SetHeight(18);
+    ImageList2 = MakeComponent<TImageList>(this, "ImageList2");
+    ImageList2->SetWidth(24);
+    ImageList2->SetHeight(24);
+
+    muOperation = MakeComponent<TPopupMenu>(this, "muOperation");
+    N2 = AddMenuItem(muOperation, "N2", "开启(&O)", 2);
+    N3 = AddMenuItem(muOperation, "N3", "删除(&D)", 3);
+
+    mnList = MakeComponent<TPopupMenu>(this, "mnList");
+    N7 = AddMenuItem(mnList, "N7", "大型图标(&G)", -1);
+    N8 = AddMenuItem(mnList, "N8", "小型图标(&M)", -1);
+    N9 = AddMenuItem(mnList, "N9", "清单(&L)", -1);
+    N10 = AddMenuItem(mnList, "N10", "详细信息(&D)", -1);
+    for (TMenuItem* item : {N7, N8, N9, N10}) item->SetRadioItem(true);
+    N7->SetChecked(true);
+}
+
+void TfrmBaseGene::BuildSchemePanel() {
+    pnlCondition = Make<TPanel>(this, this, "pnlCondition");
+    pnlCondition->SetAlign(alLeft);
+    pnlCondition->SetWidth(151);
+    pnlCondition->SetCaption("");
+
+    lblCondition = Make<TLabel>(this, pnlCondition, "lblCondition");
+    lblCondition->SetAutoSize(false);
+    lblCondition->SetAlign(alTop);
+    lblCondition->SetHeight(21);
+    lblCondition->SetLayout(tlCenter);
+    lblCondition->SetCaption(" 条件方案");
+
+    ToolBar1 = Make<TToolBar>(this, pnlCondition, "ToolBar1");
+    ToolBar1->SetFlat(true);
+    ToolBar1->SetButtonWidth(25);
+    ToolBar1->SetButtonHeight(24);
+    ToolBar1->SetImages(ImageList1);
+    struct ToolButton {
+        TToolButton*& button;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        int image;
+    };
+    const ToolButton buttons[] = {
+        {btnInsert, "btnInsert", "保存(&S)", "保存", 1},
+        {btnOpen, "btnOpen", "开启(&O)", "开启", 2},
+        {btnDelete, "btnDelete", "删除(&D)", "删除", 3},
+        {ToolButton1, "ToolButton1", "ViewIcon", "", 4},
+    };
+    for (const ToolButton& b : buttons) {
+        b.button = Make<TToolButton>(this, ToolBar1, b.name);
+        b.button->SetCaption(b.caption);
+        b.button->SetHint(b.hint);
+        b.button->SetImageIndex(b.image);
+    }
+    ToolButton1->SetStyle(tbsDropDown);
+    ToolButton1->SetDropdownMenu(mnList);
+
+    lstCondition = Make<TListView>(this, pnlCondition, "lstCondition");
+    lstCondition->SetAlign(alClient);
+    lstCondition->SetLargeImages(ImageList2);
+    lstCondition->SetSmallImages(ImageList1);
+    lstCondition->SetSortType(stText);
+    lstCondition->SetColumnClick(false);
+    lstCondition->SetAutoArrange(true);
+    lstCondition->SetReadOnly(false);
+    lstCondition->SetPopupMenu(muOperation);
+
+    Splitter1 = Make<TSplitter>(this, this, "Splitter1");
+    Splitter1->SetAlign(alLeft);
+    Splitter1->SetLeft(pnlCondition->Width());
+    Splitter1->SetWidth(3);
+}
+
+void TfrmBaseGene::BuildOptionPages() {
+    pgOption = Make<TExtPageControl>(this, this, "pgOption");
+    pgOption->SetAlign(alClient);
+    pgOption->SetHint("请输入选项条件");
+    pgOption->SetTabOrder(0);
+    pgOption->OnChange = TNotifyEvent(this, &TfrmBaseGene::pgOptionChange);
+    pgOption->OnChanging = TTabChangingEvent(this, &TfrmBaseGene::pgOptionChanging);
+
+    tsOption1 = MakeComponent<TTabSheet>(this, "tsOption1");
+    tsOption1->SetPageControl(pgOption);
+    tsOption1->SetCaption("基本选项");
+    tsOption2 = MakeComponent<TTabSheet>(this, "tsOption2");
+    tsOption2->SetPageControl(pgOption);
+    tsOption2->SetCaption("系统选项");
+    tsOption2->OnShow = TNotifyEvent(this, &TfrmBaseGene::tsOption2Show);
+    pgOption->SetActivePage(tsOption1);
+
+    edPrintDate = Make<TMaskEdit>(this, tsOption2, "edPrintDate");
+    edPrintDate->SetBounds(60, 8, 85, 21);
+    edPrintDate->SetHint("[F2]日期快手");
+    edPrintDate->SetTabOrder(0);
+
+    lblToday = Make<TDBLabel>(this, tsOption2, "lblToday");
+    lblToday->SetCaption("制表日期");
+    lblToday->SetGap(4);
+    lblToday->SetPos(psLeft);
+    lblToday->SetFocusControl(edPrintDate);
+
+    btnPrintDate = Make<TF2Button>(this, tsOption2, "btnPrintDate");
+    btnPrintDate->SetHint("日期快手");
+    btnPrintDate->SetGlyphIndex(9);
+    btnPrintDate->SetGap(2);
+    btnPrintDate->SetF2Control(edPrintDate);
+}
+
+void TfrmBaseGene::BuildButtonPanel() {
+    Panel1 = Make<TPanel>(this, this, "Panel1");
+    Panel1->SetAlign(alBottom);
+    Panel1->SetHeight(43);
+    Panel1->SetCaption("");
+
+    btnOk = Make<TButton>(this, Panel1, "btnOk");
+    btnOk->SetBounds(330, 9, 75, 25);
     btnOk->SetCaption("确定");
     btnOk->SetHint("确定");
     btnOk->SetTabOrder(0);
     btnOk->OnClick = TNotifyEvent(this, &TfrmBaseGene::btnOkClick);
 
-    btnCancel = new TButton(this);
-    btnCancel->SetName("btnCancel");
-    btnCancel->SetParent(this);
-    btnCancel->SetBounds(415, 320, 75, 25);
+    btnCancel = Make<TButton>(this, Panel1, "btnCancel");
+    btnCancel->SetBounds(415, 9, 75, 25);
     btnCancel->SetCaption("取消");
     btnCancel->SetHint("取消");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
     btnCancel->SetTabOrder(1);
     btnCancel->OnClick = TNotifyEvent(this, &TfrmBaseGene::btnCancelClick);
-    EndLoading();
 }
+
+// ---- creation, show, close ---------------------------------------------------------------------
 
 void TfrmBaseGene::FormCreate(TObject* sender) {
     TKRForm::FormCreate(sender);
+    if (GetSystemCodePage() == "950") SetDateSeparator(LocaleDateSeparator());
     Application->SetHintHidePause(500000);
     Revision = kRevision;
+    SetParentWindow(0);
     CompanyId.clear();
     ProgramCode.clear();
     ProgramName.clear();
+    RequiredFields.clear();
+    DateFields.clear();
+    YearMonthFields.clear();
+    OnDateFieldEnter = TNotifyEvent(this, &TfrmBaseGene::DateFieldEnter);
+    OnDateFieldExit = TNotifyEvent(this, &TfrmBaseGene::DateFieldExit);
+    OnRequiredExit = TNotifyEvent(this, &TfrmBaseGene::RequiredExit);
+    CheckFailed = false;
+    SystemPageLaidOut = false;
+    LastFocused = this;
     PageChanging = false;
     ShowSubmitMessage = true;
+    HookDataSetCodePages();
+    SchemeDateRules = std::make_unique<TStringList>();
+    for (TComponent* component : ComponentList())
+        if (IsPublishedProp(component, "ImeName")) SetStrProp(component, "ImeName", "");
+    for (TComponent* component : ComponentList())
+        if (auto* button = dynamic_cast<TF2Button*>(component)) button->SetFlat(true);
 }
 
 void TfrmBaseGene::FormShow(TObject* sender) {
     TKRForm::FormShow(sender);
     SetCaption(CaptionName + "[" + CompanyName + "]");
+    pgOption->SetActivePageIndex(0);
+    pgOptionChange(pgOption);
     TranslateForm();
+    TListColumns* columns = lstCondition->Columns();
+    columns->Clear();
+    TListColumn* name = columns->Add();
+    name->SetCaption(GetLangText("TfrmBaseGene", "sProjectName", "方案名称", true));
+    name->SetAlignment(taRightJustify);
+    name->SetWidth(-2);
+    TListColumn* created = columns->Add();
+    created->SetCaption(GetLangText("TfrmBaseGene", "sCreateTime", "创建时间", true));
+    created->SetAlignment(taLeftJustify);
+    created->SetWidth(-2);
+    LoadSchemeList();
 }
 
 void TfrmBaseGene::FormClose(TObject*, TCloseAction& action) { action = caFree; }
 
 void TfrmBaseGene::FormDestroy(TObject*) {
     SystemSettings.reset();
+    PageEndControls.clear();
+    SavedColours.clear();
+    FieldHandlers.clear();
+    ButtonHandlers.clear();
     LookupService.Clear();
     ValidatorService.Clear();
     CounterService.Clear();
@@ -191,24 +310,44 @@ void TfrmBaseGene::FormDestroy(TObject*) {
     MainMidas.SetAppServer(Variant());
     AppServer.Clear();
     HostServices.Clear();
+    SchemeDateRules.reset();
 }
 
 void TfrmBaseGene::btnOkClick(TObject*) {}
 
 void TfrmBaseGene::btnCancelClick(TObject*) { Close(); }
 
+void TfrmBaseGene::Notification(TComponent* component, TOperation operation) {
+    TKRForm::Notification(component, operation);
+    if (operation != opRemove) return;
+    if (LastFocused == component) LastFocused = nullptr;
+    std::erase(PageEndControls, component);
+    SavedColours.erase(component);
+}
+
 // ---- initialization ----------------------------------------------------------------------------
 
+void TfrmBaseGene::CreateWorkingLists() {
+    SystemSettings = std::make_unique<TStringList>();
+    PageEndControls.clear();
+    SavedColours.clear();
+    FieldHandlers.clear();
+    ButtonHandlers.clear();
+}
+
 bool TfrmBaseGene::Initialize(const Variant& params) {
+    // A flag of its own, not the company id: a host that passed an empty company id must not be
+    // able to initialize the form a second time over half-set state.
     if (initialized_) return false;
     initialized_ = true;
     try {
-        SystemSettings = std::make_unique<TStringList>();
+        CreateWorkingLists();
         LookupService.Clear();
         ValidatorService.Clear();
         CounterService.Clear();
         FrameworkOptionCount = 1;
         ReportError("");
+        edPrintDate->SetText("");
         PresetPackage = Variant::Null();
         PresetByName = true;
         PresetAccepted = false;
@@ -237,7 +376,7 @@ bool TfrmBaseGene::Initialize(const Variant& params) {
         }
         return true;
     } catch (const std::exception& error) {
-        ReportError(ErrorText(error));
+        ReportError(ExceptionText(error));
         return false;
     }
 }
@@ -253,6 +392,7 @@ bool TfrmBaseGene::ServesProgramCode() const {
     return SameText(ProgramCode, formName);
 }
 
+// Connected means a server object is in hand: the local server opens no connection.
 bool TfrmBaseGene::ConnectToServer() {
     MainMidas.Close();
     if (!ConfigureServerAddress()) return false;
@@ -269,6 +409,9 @@ void TfrmBaseGene::SetUserParams(const Variant& params) {
 }
 
 void TfrmBaseGene::ConnectHostServices() {
+    // The field checks colour fields that fail and give them back these colours.
+    for (TComponent* component : ComponentList())
+        if (const auto* control = dynamic_cast<const TControl*>(component)) SavedColours[control] = control->Color();
     AttachCounterAndValidator();
     ProductNumber = THostServicesCall::ProductID(HostServices);
     InitProgramSettings();
@@ -298,7 +441,7 @@ void TfrmBaseGene::AttachCounterAndValidator() {
 }
 
 void TfrmBaseGene::AttachLookupService() {
-    if ((ServiceFlags & 4) == 0) return;
+    if ((ServiceFlags & kAttachLookupService) == 0) return;
     try {
         LookupService = THostServicesCall::Com_F2Window(HostServices);
     } catch (const std::exception&) {
@@ -307,6 +450,7 @@ void TfrmBaseGene::AttachLookupService() {
 }
 
 void TfrmBaseGene::InitProgramSettings() {
+    DateFields = "edPrintDate";
     ProgramType = "R";
     EnvironmentCount = 9;
     ServiceFlags = 0;
@@ -314,9 +458,10 @@ void TfrmBaseGene::InitProgramSettings() {
     SetOwnOptionCount(0);
 }
 
-void TfrmBaseGene::ConfigureConnection(TServerConnection&) {}
+void TfrmBaseGene::ConfigureConnection(TSocketConnection&) {}
 
 bool TfrmBaseGene::ConfigureServerAddress() {
+    MainMidas.Close();
     // A message reported earlier in the initialization is shown again: it names the real cause.
     if (!MessageIdLog.empty()) {
         ReportMessage(MessageIdLog);
@@ -329,11 +474,12 @@ bool TfrmBaseGene::ConfigureServerAddress() {
             // The first configured server.
             const int row = servers.LowBound(1), column = servers.LowBound(2);
             MainMidas.Address = VarToStr(servers.At(row, column));
+            MainMidas.ObjectBroker = nullptr;
             MainMidas.Port = servers.At(row + 1, column).AsInteger();
         }
         return true;
     } catch (const std::exception& error) {
-        ReportError(ErrorText(error));
+        ReportError(ExceptionText(error));
         return false;
     }
 }
@@ -352,7 +498,7 @@ bool TfrmBaseGene::ConnectServer() {
         }
         return true;
     } catch (const std::exception& error) {
-        ReportError(ErrorText(error));
+        ReportError(ExceptionText(error));
         return false;
     }
 }
@@ -368,16 +514,10 @@ void TfrmBaseGene::SetModuleFileName(const std::string& path) {
     Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, Variant()}));
 }
 
-bool TfrmBaseGene::IsLibraryBuild() const {
-    const std::string extension = ExtractFileExt(ModuleFileName);
-    return SameText(extension, ".Dll") || SameText(extension, ".so");
-}
+bool TfrmBaseGene::IsLibraryBuild() const { return IsLibraryFileName(ModuleFileName); }
 
 std::string TfrmBaseGene::ProgramCodeFromFile() const {
-    const std::string name = ExtractFileName(ModuleFileName);
-    const int suffix = IsLibraryBuild() ? 1 : 2;
-    const int length = static_cast<int>(name.size() - ExtractFileExt(name).size()) - suffix;
-    return Copy(name, 1, std::max(length, 6));
+    return ProgramCodeOfFile(ExtractFileName(ModuleFileName), IsLibraryBuild());
 }
 
 void TfrmBaseGene::SetProgramCode(const std::string& code) {
@@ -432,21 +572,10 @@ void TfrmBaseGene::ReportMessage(const std::string& idText) {
         return;
     }
     MessageIdLog += idText + "; ";
-
-    const std::vector<std::string> fields = SplitIdText(idText);
-    const std::string type = fields[0];
-    std::string number = fields.size() > 1 ? fields[1] : "";
-    std::vector<Variant> arguments(kMessageArgumentCount, Variant(std::string()));
-    for (size_t i = 2; i < fields.size(); ++i) arguments[i - 2] = fields[i];
-
-    int64_t value = 0;
-    const bool shown = TryStrToInt64(number, value) && value > 0;
-    // Log-only messages carry a sign (or are malformed): the lookup goes without it.
-    if (!shown && !number.empty()) number.erase(0, 1);
-
-    const std::string text = FormatMessage(GetMessageText(type, number), arguments);
-    if (!LogHoldsEntry(MessageTextLog, text)) MessageTextLog += text + "; ";
-    if (shown) ShowDialog(text, DialogKindOf(type), TMsgDlgButtons{mbOK});
+    const TMessageId id = ParseMessageId(idText);
+    const std::string text = FormatMessageText(GetMessageText(id.type, id.number), id.arguments);
+    AppendLogEntryOnce(MessageTextLog, text);
+    if (id.shown) ShowDialog(text, MessageDialogKind(id.type), TMsgDlgButtons{mbOK});
 }
 
 void TfrmBaseGene::ReportError(const std::string& text) {
@@ -458,7 +587,7 @@ void TfrmBaseGene::ReportError(const std::string& text) {
         return;
     }
     MessageIdLog += "E;-1; ";
-    if (!LogHoldsEntry(MessageTextLog, trimmed)) MessageTextLog += trimmed + "; ";
+    AppendLogEntryOnce(MessageTextLog, trimmed);
 }
 
 std::string TfrmBaseGene::GetMessageText(const std::string& type, const std::string& number) {
@@ -470,7 +599,7 @@ std::string TfrmBaseGene::GetMessageText(const std::string& type, const std::str
             text = THostServicesCall::GetMessage(HostServices, type, number);
         } catch (const std::exception& error) {
             text = Format("Can not Get Message\rType= %s, ID= %s ", {type, number});
-            ReportError(ErrorText(error));
+            ReportError(ExceptionText(error));
         }
     }
     return VarToStr(ToDisplay(text));
@@ -487,6 +616,7 @@ int TfrmBaseGene::ShowDialog(const std::string& text, TMsgDlgType kind, TMsgDlgB
                 if (auto* button = dynamic_cast<TMessageButton*>(component))
                     button->SetCaption(VarToStr(ToUIText(ChineseButtonCaption(button->Name()))));
         }
+        if (KrConverter) TCodeConverter::ApplyChineseFont(KrConverter->UIKind(), dialog->Font());
         result = dialog->ShowModal();
     } catch (...) {
         dialog->Free();
@@ -494,13 +624,17 @@ int TfrmBaseGene::ShowDialog(const std::string& text, TMsgDlgType kind, TMsgDlgB
     }
     dialog->Free();
     if (TWinControl* active = ActiveControl()) Application->PostMessage(active, WM_LBUTTONUP);
+    // The box took the focus away from where the user was working.
+    if (kind == mtError)
+        if (auto* last = dynamic_cast<TWinControl*>(LastFocused); last && last != this && last->CanFocus())
+            last->SetFocus();
     return result;
 }
 
 int TfrmBaseGene::ShowMessageFmt(const std::string& type, const std::string& number, const Variant& arguments,
                                  TMsgDlgButtons buttons) {
-    const std::string text = FormatMessage(GetMessageText(type, number), ArgumentsOf(arguments));
-    return ShowDialog(text, DialogKindOf(type), buttons.Empty() ? DefaultButtonsOf(type) : buttons);
+    const std::string text = FormatMessageText(GetMessageText(type, number), MessageArguments(arguments));
+    return ShowDialog(text, MessageDialogKind(type), buttons.Empty() ? MessageDefaultButtons(type) : buttons);
 }
 
 // ---- system settings ---------------------------------------------------------------------------
@@ -529,14 +663,7 @@ std::string TfrmBaseGene::GetSystemSetting(const std::string& name) {
         return "";
     }
     std::string value = SystemSettings ? SystemSettings->Values(name) : "";
-    if (value.empty()) {
-        const std::string upper = UpperCase(name);
-        const bool english = GetUICodePage() == "437";
-        if (upper == "SYS007") value = english ? "Inv.Cate.1" : "商品分类方式一";
-        if (upper == "SYS008") value = english ? "Inv.Cate.2" : "商品分类方式二";
-        if (upper == "SYS009") value = english ? "Inv.Cate.3" : "商品分类方式三";
-        if (upper == "SYS010") value = english ? "Inv.Cate.4" : "商品分类方式四";
-    }
+    if (value.empty()) value = InventoryCategoryDefault(UpperCase(name), GetUICodePage() == "437");
     return Converted ? VarToStr(ToDisplay(value)) : value;
 }
 
@@ -552,11 +679,122 @@ std::string TfrmBaseGene::GetDateSeparator() {
     return DateSeparator;
 }
 
-Variant TfrmBaseGene::ToDisplay(const Variant& value) const { return value; }
+Variant TfrmBaseGene::ToDisplay(const Variant& value) const {
+    return KrConverter ? KrConverter->DatabaseToScreen(value) : value;
+}
 
 Variant TfrmBaseGene::ToUIText(const Variant& value) const {
-    return value.IsText() ? Variant(DesignToScreen(VarToStr(value))) : value;
+    return KrConverter ? KrConverter->DesignToScreen(value) : value;
 }
+
+// ---- system page and pages ---------------------------------------------------------------------
+
+void TfrmBaseGene::LayoutSystemPage() {
+    tsOption2->SetParentFont(true);
+    tsOption2->Font()->SetSize(9);
+    if (Width() < 315) SetWidth(315);
+    if (Height() < 110) SetHeight(110);
+    lblToday->SetAutoSize(true);
+    lblToday->SetBounds(8, 12, lblToday->Width(), lblToday->Height());
+    edPrintDate->SetBounds(60, 8, 85, edPrintDate->Height());
+    btnPrintDate->SetAutoAlign(true);
+    SystemPageLaidOut = true;
+}
+
+void TfrmBaseGene::tsOption2Show(TObject*) {
+    if (!SystemPageLaidOut) LayoutSystemPage();
+}
+
+namespace {
+
+// The first control of the container, by tab order, that can take the focus; a container answers
+// with its own first such control.
+TWinControl* FirstFocusable(const TWinControl& container) {
+    std::vector<TWinControl*> children;
+    for (int i = 0; i < container.ControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(container.Controls(i))) children.push_back(child);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TWinControl* child : children) {
+        if (!child->CanFocus()) continue;
+        if (child->ControlCount() == 0) return child;
+        if (TWinControl* inner = FirstFocusable(*child)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void TfrmBaseGene::pgOptionChange(TObject*) {
+    if (TTabSheet* page = pgOption->ActivePage())
+        if (TWinControl* first = FirstFocusable(*page)) first->SetFocus();
+}
+
+void TfrmBaseGene::pgOptionChanging(TObject*, bool& allowChange) { allowChange = true; }
+
+// ---- operations the job layers complete --------------------------------------------------------
+
+bool TfrmBaseGene::CollectOptions() {
+    OptionPackage.Clear();
+    return false;
+}
+
+void TfrmBaseGene::FillPhrase(TWinControl*) {}
+
+void TfrmBaseGene::SetRequiredFields(const std::string& list) { RequiredFields = list; }
+
+bool TfrmBaseGene::PrepareServerModule(Variant&, const std::string&, const std::string&, const std::string&,
+                                       const std::string&, const std::string&, const std::string&,
+                                       const std::string&, Variant&, int, const std::string&) {
+    return false;
+}
+
+void TfrmBaseGene::HookDataSetCodePages() {
+    for (TComponent* component : ComponentList()) {
+        auto* dataSet = dynamic_cast<TDataSet*>(component);
+        if (!dataSet) continue;
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            TField* field = dataSet->Fields(i);
+            field->SetDisplayLabel(DesignToScreen(field->DisplayLabel()));
+        }
+    }
+}
+
+bool TfrmBaseGene::GetOptionValues(Variant&, int) { return true; }
+
+bool TfrmBaseGene::GetEnvironment(Variant&, int) { return true; }
+
+bool TfrmBaseGene::GetOptionTexts(Variant&, int) {
+    OptionTextsBuilt = true;
+    return true;
+}
+
+void TfrmBaseGene::AfterRightsLoaded() {}
+
+void TfrmBaseGene::LookupData(const std::string&, const std::string&, const Variant&, const std::string&, bool,
+                              Variant& result) {
+    result.Clear();
+}
+
+bool TfrmBaseGene::SaveScheme(const Variant&, const std::string&, bool) { return false; }
+
+bool TfrmBaseGene::RestoreOptions(const Variant&, const std::string&) { return false; }
+
+bool TfrmBaseGene::LoadSchemeList() { return AppServer.IsDispatch(); }
+
+bool TfrmBaseGene::AfterSchemeOpened() { return true; }
+
+void TfrmBaseGene::BeforeRestoreControl(TControl*, const std::string&) {}
+
+void TfrmBaseGene::AfterRestoreControl(TControl*, const std::string&) {}
+
+void TfrmBaseGene::HandleLookupKey(Word&, TWinControl*) {}
+
+void TfrmBaseGene::DateFieldEnter(TObject*) {}
+
+void TfrmBaseGene::DateFieldExit(TObject*) {}
+
+void TfrmBaseGene::RequiredExit(TObject*) {}
 
 // ---- presets -----------------------------------------------------------------------------------
 

@@ -5,39 +5,30 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/KRForm.h"
 #include "platform/Classes.h"
+#include "platform/ComCtrls.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/ImgList.h"
+#include "platform/Mask.h"
+#include "platform/Menus.h"
+#include "platform/SocketConnection.h"
 #include "platform/StdCtrls.h"
 #include "platform/Variant.h"
 
 namespace krv {
 
-// The form's link to the application server: where it is, which object it serves, and the
-// server object it yields. On the local machine the object is created in this process and set
-// from outside while the link stays closed.
-class TServerConnection {
-public:
-    std::string Address;
-    int Port = 0;
-    std::string ServerName;
-
-    bool Connected() const { return connected_; }
-    // Raises when the server cannot be reached.
-    void Open();
-    void Close();
-    const Variant& AppServer() const { return appServer_; }
-    void SetAppServer(const Variant& server) { appServer_ = server; }
-
-private:
-    bool connected_ = false;
-    Variant appServer_;
-};
+class TDBLabel;
+class TExtPageControl;
+class TF2Button;
 
 class TfrmBaseGene : public TKRForm {
     KRV_CLASS(TfrmBaseGene)
@@ -45,16 +36,50 @@ class TfrmBaseGene : public TKRForm {
     ~TfrmBaseGene() override;
 
     // ---- overridable operations -----------------------------------------------------------------
+    // Lays out the system page once, at its first show.
+    virtual void LayoutSystemPage();
+    // Builds OptionPackage from the option slots; false when a slot is missing.
+    virtual bool CollectOptions();
     virtual void InitProgramSettings();
+    virtual void FillPhrase(TWinControl* control);
+    virtual void SetRequiredFields(const std::string& list);
+    // Runs the job's server module in this process (base: nothing to run).
+    virtual bool PrepareServerModule(Variant& jobNumber, const std::string& programCode,
+                                     const std::string& reserved, const std::string& companyId,
+                                     const std::string& userId, const std::string& serverClassName,
+                                     const std::string& programType, const std::string& database,
+                                     Variant& optionValues, int mode, const std::string& stepNumber);
+    // Display labels and text fields of the form's data sets show and take screen texts.
+    virtual void HookDataSetCodePages();
     virtual void ConnectHostServices();
     // Takes the host's parameter array; false when the form cannot serve (it has then shown its
     // message and asked to be closed). A form initializes once.
     virtual bool Initialize(const Variant& params);
+    // Fills option value slots count + 1 .. N; the slots below are the job form's own.
+    virtual bool GetOptionValues(Variant& values, int count);
     // Preset values by control (base: refused).
     virtual bool ApplyPresetValues(const Variant& values);
-    virtual void ConfigureConnection(TServerConnection& connection);
+    // Fills environment slots 1 .. count.
+    virtual bool GetEnvironment(Variant& environment, int count);
+    // Fills option text slots count + 1 .. N.
+    virtual bool GetOptionTexts(Variant& texts, int count);
+    virtual void AfterRightsLoaded();
+    // One lookup window; result unassigned when nothing was chosen.
+    virtual void LookupData(const std::string& table, const std::string& kind, const Variant& keys,
+                            const std::string& text, bool multi, Variant& result);
+    // Sets up the socket connection before it is opened (base: as designed).
+    virtual void ConfigureConnection(TSocketConnection& connection);
+    virtual bool SaveScheme(const Variant& names, const std::string& schemeName, bool shared);
+    virtual bool RestoreOptions(const Variant& names, const std::string& values);
+    // Refills the scheme list; false without an application server.
+    virtual bool LoadSchemeList();
+    virtual bool AfterSchemeOpened();
     // Runs a preset of mode 3 and above (base: nothing to run).
     virtual bool RunPreset(int mode);
+    virtual void BeforeRestoreControl(TControl* control, const std::string& value);
+    virtual void AfterRestoreControl(TControl* control, const std::string& value);
+    // F2 on a control.
+    virtual void HandleLookupKey(Word& key, TWinControl* control);
     virtual void AttachCounterAndValidator();
     virtual void AttachLookupService();
 
@@ -100,6 +125,13 @@ class TfrmBaseGene : public TKRForm {
     void FormDestroy(TObject* sender);
     void btnOkClick(TObject* sender);
     void btnCancelClick(TObject* sender);
+    void pgOptionChange(TObject* sender);
+    void pgOptionChanging(TObject* sender, bool& allowChange);
+    void tsOption2Show(TObject* sender);
+    // The form's own handlers for date and required fields.
+    void DateFieldEnter(TObject* sender);
+    void DateFieldExit(TObject* sender);
+    void RequiredExit(TObject* sender);
 
     // ---- fields -------------------------------------------------------------------------------
     Variant HostServices;
@@ -121,6 +153,7 @@ class TfrmBaseGene : public TKRForm {
     int OptionCount = 0;
     std::string ProgramCode;
     std::string ProgramName;
+    std::vector<TWinControl*> PageEndControls;
     std::string ProgramType;
     int FrameworkOptionCount = 0;
     Variant OptionPackage;
@@ -130,21 +163,66 @@ class TfrmBaseGene : public TKRForm {
     bool PresetByName = false;
     bool PresetAccepted = false;
     HWND HostWindow = 0;
+    std::map<const TComponent*, TColor> SavedColours;
+    std::string DateFields;
+    std::string YearMonthFields;
+    // Handlers displaced from the hooked fields and run buttons.
+    std::map<const TControl*, TNotifyEvent> FieldHandlers;
+    std::map<const TControl*, TNotifyEvent> ButtonHandlers;
+    std::string RequiredFields;
+    TNotifyEvent OnDateFieldEnter;
+    TNotifyEvent OnDateFieldExit;
+    TNotifyEvent OnRequiredExit;
+    bool CheckFailed = false;
+    bool RightsFlagA = false;
+    bool RightsFlagB = false;
+    TControl* LastFocused = nullptr;
     bool PageChanging = false;
     Variant ResultText;
     int32_t ResultState = 0;
+    bool SystemPageLaidOut = false;
+    bool OptionTextsBuilt = false;
     Variant AppServer;
     Variant HostExtra;
     int ProductNumber = 0;
     bool ShowSubmitMessage = false;
     bool WantLog = false;
+    std::u16string DataScope;
     std::string ModuleFileName;
     bool LocalServer = false;
+    std::unique_ptr<TStringList> SchemeDateRules;
 
     // ---- components ---------------------------------------------------------------------------
+    TPanel* pnlCondition = nullptr;
+    TLabel* lblCondition = nullptr;
+    TToolBar* ToolBar1 = nullptr;
+    TToolButton* btnInsert = nullptr;
+    TToolButton* btnOpen = nullptr;
+    TToolButton* btnDelete = nullptr;
+    TToolButton* ToolButton1 = nullptr;
+    TListView* lstCondition = nullptr;
+    TSplitter* Splitter1 = nullptr;
+    TExtPageControl* pgOption = nullptr;
+    TTabSheet* tsOption1 = nullptr;
+    TTabSheet* tsOption2 = nullptr;
+    TDBLabel* lblToday = nullptr;
+    TMaskEdit* edPrintDate = nullptr;
+    TF2Button* btnPrintDate = nullptr;
+    TPanel* Panel1 = nullptr;
     TButton* btnOk = nullptr;
     TButton* btnCancel = nullptr;
-    TServerConnection MainMidas;
+    TSimpleObjectBroker ObjBroker;
+    TSocketConnection MainMidas;
+    TPopupMenu* muOperation = nullptr;
+    TMenuItem* N2 = nullptr;
+    TMenuItem* N3 = nullptr;
+    TPopupMenu* mnList = nullptr;
+    TMenuItem* N7 = nullptr;
+    TMenuItem* N8 = nullptr;
+    TMenuItem* N9 = nullptr;
+    TMenuItem* N10 = nullptr;
+    TImageList* ImageList1 = nullptr;
+    TImageList* ImageList2 = nullptr;
 
 protected:
     // Takes the server's address from the client settings; false when it cannot.
@@ -155,9 +233,15 @@ protected:
     bool CancelFocused() const;
     // Posts a close request: the form closes (and frees itself) at the next message processing.
     void PostCloseRequest();
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void BuildScreen();
+    void BuildSchemePanel();
+    void BuildOptionPages();
+    void BuildButtonPanel();
+    void BuildMenus();
+    void CreateWorkingLists();
     bool ServesProgramCode() const;
     bool ConnectToServer();
     void LoadSystemSettings();

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "forms/BaseGene.h"
-#include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
+#include "tests/forms/ScriptedPeers.h"
 
 namespace krv {
 namespace {
@@ -178,9 +178,12 @@ TEST_F(BaseGeneTest, EmptyInventoryCategorySettingsHaveDefaultCaptions) {
     EXPECT_EQ(form_->GetSystemSetting("SYS008"), "商品分类方式二");
     EXPECT_EQ(form_->GetSystemSetting("sys010"), "商品分类方式四");
     EXPECT_EQ(form_->GetSystemSetting("KRV002"), "");
-    SetSystemCodePage(437);
-    EXPECT_EQ(form_->GetSystemSetting("SYS008"), "Inv.Cate.2");
-    SetSystemCodePage(936);
+
+    const testing::Installation english("127.0.0.1", 211, "[CodePage]\r\nUICodePage=437\r\n");
+    TfrmBaseGene* form = Create<TfrmBaseGene>(nullptr);
+    EXPECT_EQ(form->GetSystemSetting("SYS008"), "Inv.Cate.2");
+    EXPECT_EQ(form->GetSystemSetting("SYS010"), "Inv.Cate.4");
+    form->Free();
 }
 
 }  // namespace
