@@ -61,7 +61,15 @@ int32_t TDLLBTCtrller::CreateForm(const Variant& params) {
         Form = CreateJobForm();
         Form->SetModuleFileName(OwnModuleFileName());
         Form->HostServices = HostServices;
-        if (!DeliverToHost([this] { NotifyFormCreated(); })) return DLLStatusFailed;
+        // The relays go in after the host's answer, which may install the form's own handlers;
+        // a callback that throws must not leave a form whose end the controller would miss.
+        const std::shared_ptr<bool> alive = alive_;
+        try {
+            if (!DeliverToHost([this] { NotifyFormCreated(); })) return DLLStatusFailed;
+        } catch (...) {
+            if (*alive) HookFormEvents();
+            throw;
+        }
         HookFormEvents();
     }
     return Form->Initialize(params) ? DLLStatusOk : DLLStatusFailed;
@@ -101,11 +109,18 @@ void TDLLBTCtrller::UnhookFormEvents() {
 
 bool TDLLBTCtrller::DeliverToHost(const std::function<void()>& raise) {
     const std::shared_ptr<bool> alive = alive_;
+    // Lowered however the callback ends (a callback that throws would otherwise leave every later
+    // FreeForm only releasing), but never on a controller the host has freed meanwhile.
+    struct Lower {
+        const std::shared_ptr<bool>& alive;
+        int& delivering;
+        ~Lower() {
+            if (*alive) --delivering;
+        }
+    } lower{alive, delivering_};
     ++delivering_;
     raise();
-    if (!*alive) return false;
-    --delivering_;
-    return true;
+    return *alive;
 }
 
 int32_t TDLLBTCtrller::SetPresetValues(const Variant& values) {

@@ -398,6 +398,30 @@ TEST_F(ControllerTest, HostMayFreeTheControllerFromANotification) {
     }
 }
 
+// A callback that throws is the host's failure; the controller must still free its form at once
+// afterwards and hear of its end.
+TEST_F(ControllerTest, AHostCallbackThatThrowsLeavesTheControllerWorking) {
+    for (const int32_t trigger : {DLLNotifyFormCreated, DLLNotifyFormShown}) {
+        SCOPED_TRACE(trigger);
+        notifications_.clear();
+        controller_->OnNotify = [&](int32_t code, TDLLBaseController*) {
+            notifications_.push_back(code);
+            if (code == trigger) throw std::runtime_error("host callback failed");
+        };
+        bool threw = false;
+        try {
+            controller_->CreateForm(HostParams());
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, trigger == DLLNotifyFormCreated);
+        if (!threw) controller_->SetFormVisible(-1);
+        controller_->FreeForm();
+        EXPECT_TRUE(controller_->FormIsNil()) << "freed at once, not left for a later message processing";
+        EXPECT_EQ(notifications_.back(), DLLNotifyFormDestroyed);
+    }
+}
+
 TEST_F(ControllerTest, ShowingRestoresAMinimizedFormAndBringsItToTheFront) {
     ASSERT_EQ(controller_->CreateForm(HostParams()), DLLStatusOk);
     controller_->SetFormVisible(-1);
