@@ -1,0 +1,121 @@
+// The generic job form as a host sees it through the loaded ZPNR42C.so: a form served by an
+// application server over TCP, and a form whose server cannot be reached.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/FrameSocket.h"
+#include "platform/SocketServer.h"
+#include "plugin/DLLBaseCtrller.h"
+#include "tests/forms/ScriptedPeers.h"
+
+namespace krv {
+namespace {
+
+constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
+
+// A new controller from the library, which stays loaded for the whole process as a host keeps it.
+TDLLBaseController* NewController() {
+    static const TGetControllerFunc getController = [] {
+        const char* folder = std::getenv("KRV_BIN_DIR");
+        const std::string path = std::string(folder ? folder : ".") + "/ZPNR42C.so";
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw std::runtime_error(dlerror());
+        return reinterpret_cast<TGetControllerFunc>(dlsym(handle, "GetController"));
+    }();
+    return getController();
+}
+
+// A port on loopback where nobody listens.
+int UnusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+Variant HostParams() { return VarArrayOf({"DS", "DEMO", "DEMODB", 0, "extra"}); }
+
+class JobFormHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->ClearMessages();
+        HeadlessDialogDriver().Reset();
+        controller_.reset(NewController());
+        controller_->HostServices = Variant(testing::MakeScriptedHost(log_));
+        controller_->OnNotify = [this](int32_t code, TDLLBaseController*) { notifications_.push_back(code); };
+    }
+    void TearDown() override {
+        controller_.reset();
+        Application->ProcessMessages();
+    }
+    TCustomForm* Form() { return dynamic_cast<TCustomForm*>(FindControl(controller_->GetFormHandle())); }
+    std::vector<std::string> DialogTexts() const {
+        std::vector<std::string> texts;
+        for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
+        return texts;
+    }
+
+    std::shared_ptr<testing::CallLog> log_ = std::make_shared<testing::CallLog>();
+    std::unique_ptr<TDLLBaseController> controller_;
+    std::vector<int32_t> notifications_;
+};
+
+TEST_F(JobFormHostTest, FormServedOverTcpShowsItsProgramAndLetsGoOfTheServerWhenFreed) {
+    TSocketServer server([this](const std::string& name) {
+        return name == kAppServerName ? testing::MakeScriptedServer(log_) : nullptr;
+    });
+    server.Start("127.0.0.1", 0);
+    const testing::Installation installation("localhost", server.Port());
+
+    ASSERT_EQ(controller_->CreateForm(HostParams()), DLLStatusOk);
+    EXPECT_TRUE(DialogTexts().empty());
+    EXPECT_EQ(server.ClientCount(), 1);
+    controller_->SetFormVisible(1);
+    ASSERT_NE(Form(), nullptr);
+    EXPECT_EQ(Form()->Caption(), "自动摊提折旧作业[演示公司]");
+    std::u16string revision;
+    controller_->GetRevision(revision);
+    EXPECT_EQ(revision, AnsiToWide("870401-0.00.00"));
+
+    controller_->FreeForm();
+    Application->ProcessMessages();
+    EXPECT_TRUE(controller_->FormIsNil());
+    const int64_t deadline = DeadlineIn(2000);
+    while (server.ClientCount() > 0 && MonotonicMs() < deadline) usleep(10 * 1000);
+    EXPECT_EQ(server.ClientCount(), 0) << "the form closed its connection";
+}
+
+TEST_F(JobFormHostTest, UnreachableServerShowsTheConnectionMessageAndTheFormGoes) {
+    TSocketServer refusing([](const std::string&) -> DispatchPtr { return nullptr; });
+    refusing.Start("127.0.0.1", 0);
+    for (const int port : {UnusedPort(), refusing.Port()}) {
+        SCOPED_TRACE(port);
+        HeadlessDialogDriver().Reset();
+        notifications_.clear();
+        const testing::Installation installation("localhost", port);
+        EXPECT_EQ(controller_->CreateForm(HostParams()), DLLStatusFailed);
+        EXPECT_EQ(DialogTexts(), (std::vector<std::string>{"E000006: "}));
+        Application->ProcessMessages();
+        EXPECT_TRUE(controller_->FormIsNil());
+        EXPECT_EQ(notifications_, (std::vector<int32_t>{DLLNotifyFormCreated, DLLNotifyFormDestroyed}));
+    }
+}
+
+}  // namespace
+}  // namespace krv
