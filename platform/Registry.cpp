@@ -1,15 +1,41 @@
 #include "platform/Registry.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/CodePage.h"
+#include "platform/FileCache.h"
 
 namespace krv {
+
+struct RegistryValue {
+    RegDataType type = RegDataType::Unknown;
+    std::u16string text;                 // String, ExpandString
+    std::vector<std::u16string> lines;   // MultiString
+    uint64_t number = 0;                 // Integer, QWord
+    std::vector<uint8_t> bytes;          // Binary and unknown hex kinds
+};
+
+struct RegistryKeyData {
+    std::string name;  // as first spelled, in the system code page
+    // File order; a value given again is struck out (left empty) where it was and added at the end.
+    std::vector<std::pair<std::string, std::optional<RegistryValue>>> values;
+    std::unordered_map<std::string, size_t> valueIndex;  // upper-cased name -> place in values
+    std::vector<RegistryKeyData*> subKeys;               // direct children, file order
+    std::unordered_map<std::u16string, RegistryKeyData*> subKeyIndex;  // folded name -> child
+};
+
+// The keys live in one list, not below each other, so that no walk or release recurses as deep
+// as a crafted path is long.
+struct RegistryFileData {
+    std::deque<RegistryKeyData> keys;  // the first one holds the root keys (HKEY_...)
+    uint64_t generation = 0;           // 0: no file
+};
+
 namespace {
 
 const char* const kDefaultRegistryFile = "/etc/krv/registry.reg";
@@ -24,19 +50,6 @@ std::string& OverridePath() {
 }
 
 // ---- file text -------------------------------------------------------------------------------
-
-std::optional<std::string> ReadAllBytes(const std::string& path) {
-    if (!FileExists(path)) return std::nullopt;  // a folder under the name is no file
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return bytes;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 std::u16string Utf16LeToWide(const std::string& bytes, size_t from) {
     std::u16string out;
@@ -204,10 +217,10 @@ uint64_t LittleEndian(const std::vector<uint8_t>& bytes, size_t width) {
     return n;
 }
 
-std::optional<TRegistry::Value> ReadHexValue(int kind, const std::u16string& data, bool unicode) {
+std::optional<RegistryValue> ReadHexValue(int kind, const std::u16string& data, bool unicode) {
     auto bytes = ReadHexBytes(data);
     if (!bytes) return std::nullopt;
-    TRegistry::Value v;
+    RegistryValue v;
     switch (kind) {
         case 1:
         case 2:
@@ -234,12 +247,12 @@ std::optional<TRegistry::Value> ReadHexValue(int kind, const std::u16string& dat
 }
 
 // The data after "=": "text", dword:n, hex:..., hex(k):...; nullopt when it cannot be read.
-std::optional<TRegistry::Value> ReadData(const std::u16string& data, bool unicode) {
+std::optional<RegistryValue> ReadData(const std::u16string& data, bool unicode) {
     if (!data.empty() && data[0] == u'"') {
         size_t at = 0;
         auto text = ReadQuoted(data, at);
         if (!text) return std::nullopt;
-        TRegistry::Value v;
+        RegistryValue v;
         v.type = RegDataType::String;
         v.text = std::move(*text);
         return v;
@@ -253,7 +266,7 @@ std::optional<TRegistry::Value> ReadData(const std::u16string& data, bool unicod
             if (d < 0) return std::nullopt;
             n = n * 16 + uint64_t(d);
         }
-        TRegistry::Value v;
+        RegistryValue v;
         v.type = RegDataType::Integer;
         v.number = n;
         return v;
@@ -292,99 +305,167 @@ std::vector<std::u16string> LogicalLines(const std::vector<std::u16string>& line
     return out;
 }
 
-struct KeyScan {
-    bool exists = false;
-    std::unique_ptr<TRegistry::Key> key;
+std::u16string FoldedWide(std::u16string s) {
+    for (char16_t& c : s) c = FoldWide(c);
+    return s;
+}
+
+// The segments of a normalised key path, folded for lookup.
+std::vector<std::u16string> FoldedSegments(const std::u16string& path) {
+    std::vector<std::u16string> segments;
+    size_t start = 0;
+    for (size_t cut; (cut = path.find(u'\\', start)) != std::u16string::npos; start = cut + 1)
+        segments.push_back(FoldedWide(path.substr(start, cut - start)));
+    segments.push_back(FoldedWide(path.substr(start)));
+    return segments;
+}
+
+// Builds the keys of one export as regedit would import it: a key line makes the key and its
+// parents exist, "[-key]" deletes the key with everything below it, value lines belong to the
+// key line above them.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(RegistryFileData& file) : file_(file), top_(&file.keys.emplace_back()) {}
+
+    void KeyLine(const std::u16string& path, bool remove) {
+        current_ = remove ? nullptr : Make(path);
+        if (remove) Delete(path);
+    }
+    // A value line outside any (readable) key goes nowhere; no value deletes the named one.
+    void ValueLine(const std::u16string& name, std::optional<RegistryValue> value) {
+        if (!current_) return;
+        std::string ansi = WideToAnsi(name);
+        std::string folded = UpperCase(ansi);
+        auto& values = current_->values;
+        if (auto it = current_->valueIndex.find(folded); it != current_->valueIndex.end()) {
+            values[it->second].second.reset();
+            current_->valueIndex.erase(it);
+        }
+        if (!value) return;
+        current_->valueIndex.emplace(std::move(folded), values.size());
+        values.emplace_back(std::move(ansi), std::move(value));
+    }
+    void DropValuesOutside() { current_ = nullptr; }
+    // Drops the struck-out places so that the kept values can be listed and found directly.
+    void Finish() {
+        for (RegistryKeyData& key : file_.keys) {
+            std::erase_if(key.values, [](const auto& entry) { return !entry.second; });
+            key.valueIndex.clear();
+            for (size_t i = 0; i < key.values.size(); ++i) key.valueIndex.emplace(UpperCase(key.values[i].first), i);
+        }
+    }
+
+private:
+    RegistryKeyData* Make(const std::u16string& path) {
+        RegistryKeyData* key = top_;
+        size_t start = 0;
+        for (bool last = false; !last;) {
+            size_t cut = path.find(u'\\', start);
+            last = cut == std::u16string::npos;
+            std::u16string name = path.substr(start, last ? cut : cut - start);
+            start = cut + 1;
+            auto [it, added] = key->subKeyIndex.emplace(FoldedWide(name), nullptr);
+            if (added) {
+                it->second = &file_.keys.emplace_back();
+                it->second->name = WideToAnsi(name);
+                key->subKeys.push_back(it->second);
+            }
+            key = it->second;
+        }
+        return key;
+    }
+    // The key is only unlinked from its parent: nothing below it can be reached any more.
+    void Delete(const std::u16string& path) {
+        std::vector<std::u16string> segments = FoldedSegments(path);
+        RegistryKeyData* parent = top_;
+        for (size_t i = 0; parent && i + 1 < segments.size(); ++i) {
+            auto it = parent->subKeyIndex.find(segments[i]);
+            parent = it == parent->subKeyIndex.end() ? nullptr : it->second;
+        }
+        if (!parent) return;
+        auto it = parent->subKeyIndex.find(segments.back());
+        if (it == parent->subKeyIndex.end()) return;
+        std::erase(parent->subKeys, it->second);
+        parent->subKeyIndex.erase(it);
+    }
+
+    RegistryFileData& file_;
+    RegistryKeyData* top_;
+    RegistryKeyData* current_ = nullptr;
 };
 
-void AddSubKey(TRegistry::Key& key, const std::string& name) {
-    for (const auto& existing : key.subKeys)
-        if (SameText(existing, name)) return;
-    key.subKeys.push_back(name);
+void ReadValueLine(TreeBuilder& tree, const std::u16string& line, bool unicode) {
+    std::u16string name;
+    size_t at = 0;
+    if (line[0] == u'@') {
+        at = 1;
+    } else {
+        auto quoted = ReadQuoted(line, at);
+        if (!quoted) return;
+        name = std::move(*quoted);
+    }
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at >= line.size() || line[at] != u'=') return;
+    std::u16string data = TrimWide(line.substr(at + 1));
+    if (data == u"-") {
+        tree.ValueLine(name, std::nullopt);
+        return;
+    }
+    if (auto value = ReadData(data, unicode)) tree.ValueLine(name, std::move(value));
 }
 
-void RemoveSubKey(TRegistry::Key& key, const std::string& name) {
-    std::erase_if(key.subKeys, [&](const std::string& s) { return SameText(s, name); });
-}
-
-void SetValue(TRegistry::Key& key, std::string name, std::optional<TRegistry::Value> value) {
-    auto it = std::find_if(key.values.begin(), key.values.end(),
-                           [&](const auto& entry) { return SameText(entry.first, name); });
-    if (it != key.values.end()) key.values.erase(it);
-    if (value) key.values.emplace_back(std::move(name), std::move(*value));
-}
-
-// Reads the file and keeps only what belongs to `target`: whether it exists, its values and
-// the names of its direct children. A parent key exists when any key below it does.
-KeyScan ScanFile(const std::u16string& target) {
-    KeyScan scan;
-    scan.key = std::make_unique<TRegistry::Key>();
-    auto bytes = ReadAllBytes(RegistryFilePath());
-    if (!bytes) return scan;
-    std::vector<std::u16string> lines = LogicalLines(SplitLines(DecodeFile(*bytes)));
+// The keys of a whole export; a file that is no export has none.
+std::shared_ptr<const RegistryFileData> ParseRegistryFile(const std::string& bytes) {
+    static std::atomic<uint64_t> parses{0};
+    auto file = std::make_shared<RegistryFileData>();
+    file->generation = ++parses;
+    TreeBuilder tree(*file);
+    std::vector<std::u16string> lines = LogicalLines(SplitLines(DecodeFile(bytes)));
     size_t first = 0;
     while (first < lines.size() && lines[first].empty()) ++first;
-    if (first == lines.size()) return scan;
+    if (first == lines.size()) return file;
     bool unicode;
     if (lines[first] == u"Windows Registry Editor Version 5.00")
         unicode = true;
     else if (lines[first] == u"REGEDIT4")
         unicode = false;
     else
-        return scan;  // not a registry export
+        return file;
 
-    const std::u16string below = target + u"\\";
-    bool inTarget = false;
     for (size_t i = first + 1; i < lines.size(); ++i) {
         const std::u16string& line = lines[i];
         if (line.empty() || line[0] == u';') continue;
-        if (line[0] == u'[') {
-            inTarget = false;
-            if (line.back() != u']') continue;  // damaged key line: its values go nowhere
-            bool remove = line.size() > 1 && line[1] == u'-';
-            std::u16string path = NormalisePath(line.substr(remove ? 2 : 1,
-                                                            line.size() - (remove ? 3 : 2)));
-            bool self = SameWide(path, target);
-            if (remove && (self || StartsWithWide(below, path + u"\\"))) {
-                // the key or one of its parents is deleted: forget what was read so far
-                scan.exists = false;
-                scan.key->values.clear();
-                scan.key->subKeys.clear();
-            } else if (self) {
-                scan.exists = inTarget = true;
-            } else if (StartsWithWide(path, below)) {
-                std::u16string rest = path.substr(below.size());
-                size_t cut = rest.find(u'\\');
-                std::string child = WideToAnsi(rest.substr(0, cut));
-                if (remove) {
-                    if (cut == std::u16string::npos) RemoveSubKey(*scan.key, child);
-                    continue;
-                }
-                scan.exists = true;
-                AddSubKey(*scan.key, child);
-            }
-            continue;
-        }
-        if (!inTarget) continue;
-        std::u16string name;
-        size_t at = 0;
-        if (line[0] == u'@') {
-            at = 1;
+        if (line[0] != u'[') {
+            ReadValueLine(tree, line, unicode);
+        } else if (line.back() != u']') {
+            tree.DropValuesOutside();  // damaged key line: its values go nowhere
         } else {
-            auto quoted = ReadQuoted(line, at);
-            if (!quoted) continue;
-            name = std::move(*quoted);
+            bool remove = line.size() > 1 && line[1] == u'-';
+            tree.KeyLine(NormalisePath(line.substr(remove ? 2 : 1, line.size() - (remove ? 3 : 2))), remove);
         }
-        while (at < line.size() && IsBlank(line[at])) ++at;
-        if (at >= line.size() || line[at] != u'=') continue;
-        std::u16string data = TrimWide(line.substr(at + 1));
-        if (data == u"-") {
-            SetValue(*scan.key, WideToAnsi(name), std::nullopt);
-            continue;
-        }
-        if (auto value = ReadData(data, unicode)) SetValue(*scan.key, WideToAnsi(name), value);
     }
-    return scan;
+    tree.Finish();
+    return file;
+}
+
+// The registry file as it is now, parsed once while it stays unchanged. ANSI exports decode with
+// the system code page, so a parse is kept per code page.
+std::shared_ptr<const RegistryFileData> CurrentFile() {
+    static TFileCache<RegistryFileData> cache(4);
+    static const auto none = std::make_shared<const RegistryFileData>();
+    auto file = cache.Get(RegistryFilePath(), std::to_string(GetSystemCodePage()), ParseRegistryFile);
+    return file ? file : none;
+}
+
+const RegistryKeyData* FindKey(const RegistryFileData& file, RegRoot root, const std::string& key) {
+    if (file.keys.empty()) return nullptr;
+    const RegistryKeyData* at = &file.keys.front();
+    for (const std::u16string& segment : FoldedSegments(FullPath(root, key))) {
+        auto it = at->subKeyIndex.find(segment);
+        if (it == at->subKeyIndex.end()) return nullptr;
+        at = it->second;
+    }
+    return at;
 }
 
 }  // namespace
@@ -403,41 +484,42 @@ void SetRegistryFilePath(const std::string& path) {
     OverridePath() = path;
 }
 
+uint64_t RegistryGeneration() { return CurrentFile()->generation; }
+
 bool TRegistry::OpenKeyReadOnly(const std::string& key) {
     CloseKey();
-    KeyScan scan = ScanFile(FullPath(root_, key));
-    if (!scan.exists) return false;
-    open_ = std::move(scan.key);
-    open_->path = key;
+    std::shared_ptr<const RegistryFileData> file = CurrentFile();
+    const RegistryKeyData* found = FindKey(*file, root_, key);
+    if (!found) return false;
+    file_ = std::move(file);
+    open_ = found;
     currentPath_ = key;
     return true;
 }
 
 void TRegistry::CloseKey() {
-    open_.reset();
+    open_ = nullptr;
+    file_.reset();
     currentPath_.clear();
 }
 
-bool TRegistry::KeyExists(const std::string& key) const {
-    return ScanFile(FullPath(root_, key)).exists;
-}
+bool TRegistry::KeyExists(const std::string& key) const { return FindKey(*CurrentFile(), root_, key) != nullptr; }
 
-const TRegistry::Value* TRegistry::FindValue(const std::string& name) const {
+const RegistryValue* TRegistry::FindValue(const std::string& name) const {
     if (!open_) return nullptr;
-    for (const auto& [valueName, value] : open_->values)
-        if (SameText(valueName, name)) return &value;
-    return nullptr;
+    auto it = open_->valueIndex.find(UpperCase(name));
+    return it == open_->valueIndex.end() ? nullptr : &*open_->values[it->second].second;
 }
 
 bool TRegistry::ValueExists(const std::string& name) const { return FindValue(name) != nullptr; }
 
 RegDataType TRegistry::GetDataType(const std::string& name) const {
-    const Value* v = FindValue(name);
+    const RegistryValue* v = FindValue(name);
     return v ? v->type : RegDataType::Unknown;
 }
 
 std::u16string TRegistry::ReadWideString(const std::string& name) const {
-    const Value* v = FindValue(name);
+    const RegistryValue* v = FindValue(name);
     if (!v) return {};
     if (v->type != RegDataType::String && v->type != RegDataType::ExpandString)
         throw ERegistryException("Invalid data type for '" + name + "'");
@@ -449,7 +531,7 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 int TRegistry::ReadInteger(const std::string& name) const {
-    const Value* v = FindValue(name);
+    const RegistryValue* v = FindValue(name);
     if (!v || v->type != RegDataType::Integer)
         throw ERegistryException("Invalid data type for '" + name + "'");
     return int(uint32_t(v->number));
@@ -463,7 +545,10 @@ std::vector<std::string> TRegistry::GetValueNames() const {
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() const {
-    return open_ ? open_->subKeys : std::vector<std::string>{};
+    std::vector<std::string> names;
+    if (open_)
+        for (const RegistryKeyData* sub : open_->subKeys) names.push_back(sub->name);
+    return names;
 }
 
 }  // namespace krv

@@ -4,13 +4,14 @@
 // as they are.
 //
 // The file is named by the environment variable KRV_REGISTRY_FILE, else it is
-// /etc/krv/registry.reg. Each OpenKey reads the file again (nothing is cached), so a test may
-// rewrite it between opens. A missing, unreadable or damaged file never raises: lines that cannot
-// be read are skipped and keys that were not read simply do not exist.
+// /etc/krv/registry.reg. The file is parsed once and the parsed keys are kept (for all threads)
+// while the file is unchanged; an open sees the file as it is now, so rewriting, replacing or
+// deleting it between opens takes effect at the next open. A missing, unreadable or damaged file
+// never raises: lines that cannot be read are skipped and keys that were not read simply do not
+// exist.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +26,17 @@ enum class RegRoot { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfi
 
 enum class RegDataType { Unknown, String, ExpandString, Integer, Binary, MultiString, QWord };
 
+struct RegistryValue;     // one value as read from the file
+struct RegistryKeyData;   // one key of a parsed registry file
+struct RegistryFileData;  // a parsed registry file
+
 // The path of the registry file in use.
 std::string RegistryFilePath();
 // Test setter: use this file from now on; an empty path returns to the environment or default.
 void SetRegistryFilePath(const std::string& path);
+// Changes whenever what the registry reads changes (another file or code page, or the file
+// edited): a caller that keeps a value it read reads it again only when this number differs.
+uint64_t RegistryGeneration();
 
 class TRegistry {
 public:
@@ -59,26 +67,13 @@ public:
     std::vector<std::string> GetValueNames() const;
     std::vector<std::string> GetKeyNames() const;
 
-    // One value as read from the file (public so that the reader can build it).
-    struct Value {
-        RegDataType type = RegDataType::Unknown;
-        std::u16string text;                 // String, ExpandString
-        std::vector<std::u16string> lines;   // MultiString
-        uint64_t number = 0;                 // Integer, QWord
-        std::vector<uint8_t> bytes;          // Binary and unknown hex kinds
-    };
-    struct Key {
-        std::string path;                              // as spelled in the file
-        std::vector<std::pair<std::string, Value>> values;  // file order, later lines replace
-        std::vector<std::string> subKeys;              // direct children, file order
-    };
-
 private:
-    const Value* FindValue(const std::string& name) const;
+    const RegistryValue* FindValue(const std::string& name) const;
 
     RegRoot root_;
     std::string currentPath_;
-    std::unique_ptr<Key> open_;
+    std::shared_ptr<const RegistryFileData> file_;  // keeps the open key alive
+    const RegistryKeyData* open_ = nullptr;
 };
 
 }  // namespace krv

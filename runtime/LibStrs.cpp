@@ -1,6 +1,8 @@
 #include "runtime/LibStrs.h"
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
@@ -627,10 +629,25 @@ std::string GetCorvantisHomePath() {
     }
 }
 
+// The installation folder of the alert files, read again only when the registry changed: alerts
+// are written line by line and must not open a registry key for each.
+static std::string AlertHomePath() {
+    static std::mutex mutex;
+    static std::optional<uint64_t> readFrom;
+    static std::string home;
+    const uint64_t generation = RegistryGeneration();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (readFrom != generation) {
+        home = GetCorvantisHomePath();
+        readFrom = generation;
+    }
+    return home;
+}
+
 bool WriteAlertLog(const std::string& name, const std::string& message,
                    const std::string& period) {
     try {
-        std::string home = GetCorvantisHomePath();
+        std::string home = AlertHomePath();
         if (home.empty()) home = ApplicationFolder();
         std::string folder = IncludeTrailingPathDelimiter(PlatformPath(home)) + "Log";
         if (!ForceDirectories(folder)) return false;

@@ -159,6 +159,72 @@ TEST_F(RegistryTest, DamagedOrMissingFilesHaveNoKeys) {
     EXPECT_EQ(reg.ReadString("ClientPath"), "/opt");
 }
 
+// Later lines win as regedit imports them: a value given again moves to the end, a deleted key
+// comes back with only what follows its deletion.
+TEST_F(RegistryTest, LaterLinesReplaceAndDeletedKeysComeBackEmpty) {
+    WriteBytes("REGEDIT4\r\n"
+               "[HKEY_LOCAL_MACHINE\\A]\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n\"X\"=\"3\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\A\\B\\C]\r\n\"c\"=\"1\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\A\\E]\r\n"
+               "[-HKEY_LOCAL_MACHINE\\A\\B]\r\n"
+               "[HKEY_LOCAL_MACHINE\\A\\b\\D]\r\n"
+               "[-HKEY_LOCAL_MACHINE\\Z]\r\n"
+               "[HKEY_LOCAL_MACHINE\\Z\\Y]\r\n\"old\"=\"1\"\r\n"
+               "[-HKEY_LOCAL_MACHINE\\Z]\r\n"
+               "[HKEY_LOCAL_MACHINE\\Z\\Y]\r\n\"new\"=\"2\"\r\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"y", "X"}));
+    EXPECT_EQ(reg.ReadString("x"), "3");
+    EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"E", "b"}));
+    EXPECT_FALSE(reg.KeyExists("A\\B\\C"));
+    EXPECT_TRUE(reg.KeyExists("A\\B\\D"));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Z\\Y"));
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"new"}));
+}
+
+// The file is parsed once, yet every open sees it as it is now; a key already open keeps what
+// it read.
+TEST_F(RegistryTest, EveryOpenSeesTheFileAsItIsNow) {
+    auto exportWith = [](const std::string& path) {
+        return "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Corvantis]\r\n\"ClientPath\"=\"" + path + "\"\r\n";
+    };
+    const char* const key = "Software\\KRV\\Corvantis";
+    WriteBytes(exportWith("/opt/a"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(key));
+    EXPECT_EQ(reg.ReadString("ClientPath"), "/opt/a");
+    const uint64_t generation = RegistryGeneration();
+    EXPECT_EQ(RegistryGeneration(), generation);  // unchanged file: the same reading
+
+    WriteBytes(exportWith("/opt/b"));  // same size, within the same clock tick
+    EXPECT_NE(RegistryGeneration(), generation);
+    EXPECT_EQ(reg.ReadString("ClientPath"), "/opt/a");
+    TRegistry other;
+    ASSERT_TRUE(other.OpenKeyReadOnly(key));
+    EXPECT_EQ(other.ReadString("ClientPath"), "/opt/b");
+
+    const std::string replacement = file_.string() + ".new";
+    std::ofstream(replacement, std::ios::binary) << exportWith("/opt/c");
+    fs::rename(replacement, file_);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(key));
+    EXPECT_EQ(reg.ReadString("ClientPath"), "/opt/c");
+
+    fs::remove(file_);
+    EXPECT_FALSE(reg.OpenKeyReadOnly(key));
+    EXPECT_FALSE(reg.KeyExists(key));
+
+    // An ANSI export reads in the system code page of the moment.
+    WriteBytes("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Corvantis]\r\n\"ClientPath\"=\"" +
+               WideToAnsi(u"/srv/處理", 950) + "\"\r\n");
+    SetSystemCodePage(950);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(key));
+    EXPECT_EQ(reg.ReadWideString("ClientPath"), u"/srv/處理");
+    SetSystemCodePage(936);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(key));
+    EXPECT_NE(reg.ReadWideString("ClientPath"), u"/srv/處理");
+}
+
 TEST_F(RegistryTest, FileComesFromTheEnvironmentUnlessSet) {
     SetRegistryFilePath("");
     setenv("KRV_REGISTRY_FILE", "/tmp/from-env.reg", 1);
