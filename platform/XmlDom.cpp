@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "platform/CodePage.h"
+#include "platform/FileCache.h"
 
 namespace krv {
 
@@ -366,10 +367,12 @@ bool XmlDocument::Parse(const void* data, size_t size, pugi::xml_encoding encodi
 }
 
 bool XmlDocument::Load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail(pugi::status_file_not_found, "The system cannot locate the object specified: " + path);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return Fail(pugi::status_io_error, "The file could not be read: " + path);
+    std::optional<std::string> bytes = ReadFileInOneGo(path);
+    if (!bytes) return Fail(pugi::status_file_not_found, "The system cannot locate the object specified: " + path);
+    return LoadBytes(*bytes);
+}
+
+bool XmlDocument::LoadBytes(const std::string& bytes) {
     if (HasUtf16Signature(bytes)) return Parse(bytes.data(), bytes.size(), pugi::encoding_auto);
     if (HasUtf8Signature(bytes)) return Parse(bytes.data(), bytes.size(), pugi::encoding_utf8);
     std::string declared = DeclaredEncoding(bytes);

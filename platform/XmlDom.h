@@ -133,6 +133,8 @@ public:
     // BIG5, Latin-1 ...). False when it did not load; the document is then empty and ParseError
     // tells why.
     bool Load(const std::string& path);
+    // From the bytes of a file, read the way Load reads them.
+    bool LoadBytes(const std::string& bytes);
     // From text, whose declaration (if any) is ignored: narrow text is widened from `codePage`
     // (0: the system code page), wide text taken as it is.
     bool LoadXml(const std::string& text, int codePage = 0);

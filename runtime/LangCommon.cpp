@@ -1,8 +1,8 @@
 #include "runtime/LangCommon.h"
 
+#include "platform/FileCache.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
-#include "platform/XmlDom.h"
 #include "runtime/CorvantisINI.h"
 
 namespace krv {
@@ -29,6 +29,13 @@ TLangSettings SettingsFiles(TDesignType designType) {
 TLangSettingsReader& Reader() {
     static TLangSettingsReader reader;
     return reader;
+}
+
+// A name that is no XML name cannot be an element's: the query it would make finds nothing.
+XmlNode Lookup(const std::unordered_map<std::string, XmlNode>& nodes, const std::string& name) {
+    if (!IsValidXmlName(name)) return {};
+    auto found = nodes.find(XmlText(name).Utf8());
+    return found == nodes.end() ? XmlNode() : found->second;
 }
 
 }  // namespace
@@ -64,20 +71,41 @@ std::string LanguagePackagePath(TDesignType designType, const std::string& fileB
     return folder.empty() ? "" : folder + fileBase + ".Lng";
 }
 
+TLangPackage::TLangPackage(XmlDocument document) : document_(std::move(document)) {
+    XmlNode root = document_.DocumentElement();
+    if (!root) return;
+    XmlNodeList elements = root.SelectNodes("//*");  // document order: the first of a name wins
+    for (int i = 0; i < elements.Length(); ++i) {
+        XmlNode element = elements.Item(i);
+        std::string name = element.NodeNameUtf8();
+        if (XmlNode message = element.AttributeNode("Msg")) messages_.emplace(name, message);
+        firstElements_.emplace(std::move(name), std::move(element));
+    }
+}
+
+XmlNode TLangPackage::FirstElement(const std::string& name) const { return Lookup(firstElements_, name); }
+XmlNode TLangPackage::Message(const std::string& name) const { return Lookup(messages_, name); }
+
+std::shared_ptr<const TLangPackage> LoadLangPackage(const std::string& path) {
+    // A form's chain of packages and the message files it reads stay within a few files.
+    static TFileCache<TLangPackage> cache(16);
+    return cache.Get(path, "", [](const std::string& bytes) {
+        XmlDocument document;
+        document.LoadBytes(bytes);
+        return std::make_shared<const TLangPackage>(std::move(document));
+    });
+}
+
 std::string ReadLangMessage(bool isServer, const std::string& fileBase, const std::string& messageName,
                             const std::string& defaultText) {
     std::string path = LanguagePackagePath(isServer ? dtServer : dtClient, fileBase);
-    if (path.empty() || !FileExists(path) || !IsValidXmlName(messageName)) return defaultText;
+    if (path.empty()) return defaultText;
     try {
-        XmlDocument doc;
-        if (!doc.Load(path)) return defaultText;
-        XmlNode root = doc.DocumentElement();
-        if (!root) return defaultText;
-        XmlNode found = root.SelectSingleNode(Format("//%s/@%s", {messageName, "Msg"}));
-        if (!found) return defaultText;
-        return found.NodeType() == XmlNodeType::Attribute ? found.TextA() : "";
+        std::shared_ptr<const TLangPackage> package = LoadLangPackage(path);
+        XmlNode message = package ? package->Message(messageName) : XmlNode();
+        return message ? message.TextA() : defaultText;
     } catch (const std::exception&) {
-        return defaultText;  // a package that cannot be queried counts as no message
+        return defaultText;  // a package that cannot be read counts as no message
     }
 }
 

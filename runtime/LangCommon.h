@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
+
+#include "platform/XmlDom.h"
 
 namespace krv {
 
@@ -42,9 +46,32 @@ std::string LanguageFolder(TDesignType designType);
 // The package file of a form class: language folder + file base + ".Lng" ("" without a folder).
 std::string LanguagePackagePath(TDesignType designType, const std::string& fileBase);
 
+// A parsed package with its elements found by name. Shared by every reader of the same file, so
+// nothing may change the document.
+class TLangPackage {
+public:
+    explicit TLangPackage(XmlDocument document);
+
+    const XmlDocument& Document() const { return document_; }
+    // The first element of that name in document order (the query "//name"); none when absent.
+    XmlNode FirstElement(const std::string& name) const;
+    // The "Msg" attribute of the first element of that name that has one ("//name/@Msg").
+    XmlNode Message(const std::string& name) const;
+
+private:
+    XmlDocument document_;
+    std::unordered_map<std::string, XmlNode> firstElements_;  // by UTF-8 name
+    std::unordered_map<std::string, XmlNode> messages_;
+};
+
+// The package file as it is now, parsed once while the file is unchanged (a document that did
+// not parse keeps its parse error); nullptr when there is no such file.
+std::shared_ptr<const TLangPackage> LoadLangPackage(const std::string& path);
+
 // The text of a message from the package FileBase: the "Msg" attribute of the first element named
 // MessageName. Default when there is no package, it does not load or has no such message; an
-// attribute that is present but empty gives "". The package is read again on every call.
+// attribute that is present but empty gives "". Every call reads the settings and sees the
+// package file as it is now.
 std::string ReadLangMessage(bool isServer, const std::string& fileBase, const std::string& messageName,
                             const std::string& defaultText);
 

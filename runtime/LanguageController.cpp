@@ -161,6 +161,14 @@ void ApplyValue(TComponent* component, const std::string& path, const std::strin
     SetPropFromText(target.object, last.name, value);
 }
 
+// The package file, shared while it is unchanged; a missing one as the parser reports it.
+std::shared_ptr<const TLangPackage> PackageOfFile(const std::string& path) {
+    if (auto parsed = LoadLangPackage(path)) return parsed;
+    XmlDocument missing;
+    missing.Load(path);
+    return std::make_shared<const TLangPackage>(std::move(missing));
+}
+
 }  // namespace
 
 // ---- component readers -----------------------------------------------------------------------
@@ -207,7 +215,10 @@ std::unique_ptr<ILangRead> TReaderFactory::CreateReader(TComponent* component, c
 // ---- package reader --------------------------------------------------------------------------
 
 TLangReader::TLangReader(XmlDocument document)
-    : document_(std::move(document)), root_(document_.DocumentElement()) {}
+    : TLangReader(std::make_shared<const TLangPackage>(std::move(document))) {}
+
+TLangReader::TLangReader(std::shared_ptr<const TLangPackage> package)
+    : package_(std::move(package)), root_(package_->Document().DocumentElement()) {}
 
 void TLangReader::SetExcludeControls(const TStrings& names) {
     excluded_.clear();
@@ -217,17 +228,6 @@ void TLangReader::SetExcludeControls(const TStrings& names) {
 bool TLangReader::IsExcluded(const std::string& name) const {
     std::string key = UpperCase(Trim(name));
     return std::find(excluded_.begin(), excluded_.end(), key) != excluded_.end();
-}
-
-XmlNode TLangReader::FindElement(const std::string& componentName) {
-    if (!root_ || !IsValidXmlName(componentName)) return {};
-    if (!firstByName_) {
-        firstByName_.emplace();
-        XmlNodeList all = root_.SelectNodes("//*");
-        for (int i = 0; i < all.Length(); ++i) firstByName_->emplace(all.Item(i).NodeNameUtf8(), all.Item(i));
-    }
-    auto found = firstByName_->find(XmlText(componentName).Utf8());
-    return found == firstByName_->end() ? XmlNode() : found->second;
 }
 
 void TLangReader::Read(TComponent* component, const XmlNode& node) {
@@ -241,13 +241,7 @@ void TLangReader::ReadComponent(TComponent* component) {
     if ((dynamic_cast<TCustomForm*>(component) || IsA(component, "TDataModule")) && root_) Read(component, root_);
     const std::string& name = component->Name();
     if (!name.empty() && !IsExcluded(name)) {
-        XmlNode element;
-        try {
-            element = FindElement(name);
-        } catch (const std::exception&) {
-            element = XmlNode();  // a name the query cannot take is not in the package
-        }
-        if (element) Read(component, element);
+        if (XmlNode element = package_->FirstElement(name)) Read(component, element);
     }
     for (int i = 0; i < component->ComponentCount(); ++i) ReadComponent(component->Components(i));
 }
@@ -280,7 +274,7 @@ TLanguageController::~TLanguageController() {
     excludeControls_->OnChange.Clear();
 }
 
-bool TLanguageController::Active() const { return document_ && document_->DocumentElement(); }
+bool TLanguageController::Active() const { return parsed_ && parsed_->Document().DocumentElement(); }
 
 void TLanguageController::SetActive(bool active) {
     if (IsLoading()) {
@@ -305,17 +299,20 @@ void TLanguageController::Loaded() {
 void TLanguageController::Open() {
     BeforeOpen(this);
     Close();
-    XmlDocument document;
+    std::shared_ptr<const TLangPackage> parsed;
     if (package_->Count() > 0) {
+        XmlDocument document;
         document.LoadXml(package_->Text());
+        parsed = std::make_shared<const TLangPackage>(std::move(document));
     } else if (packageFile_.empty()) {
         throw LanguageControllerError(Format("Cannot Find File %s!", {packageFile_}));
     } else {
-        document.Load(packageFile_);
+        parsed = PackageOfFile(packageFile_);
     }
-    if (document.ParseError().ErrorCode != 0) throw LanguageControllerError(document.ParseError().Reason);
-    document_ = document;
-    reader_ = std::make_unique<TLangReader>(document);
+    const XmlParseError& error = parsed->Document().ParseError();
+    if (error.ErrorCode != 0) throw LanguageControllerError(error.Reason);
+    parsed_ = parsed;
+    reader_ = std::make_unique<TLangReader>(std::move(parsed));
     reader_->SetExcludeControls(*excludeControls_);
     reader_->BeforeLoadComponent = BeforeLoadComponent;
     reader_->AfterLoadComponent = AfterLoadComponent;
@@ -324,7 +321,7 @@ void TLanguageController::Open() {
 
 void TLanguageController::Close() {
     reader_.reset();
-    document_.reset();
+    parsed_.reset();
 }
 
 TLangReader& TLanguageController::Reader() const {

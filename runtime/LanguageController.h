@@ -4,9 +4,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -19,7 +17,8 @@ namespace krv {
 
 KRV_DECLARE_EXCEPTION(LanguageControllerError, Exception);
 
-// Called with the component being read and its element.
+// Called with the component being read and its element. The package may be shared with other
+// readers of the same file: handlers read the element and never change it.
 using TLoadComponentEvent = TEvent<TComponent*, const XmlNode&>;
 template <>
 inline constexpr const char* kEventTypeName<TLoadComponentEvent> = "TLoadComponentEvent";
@@ -82,6 +81,7 @@ public:
 class TLangReader {
 public:
     explicit TLangReader(XmlDocument document);
+    explicit TLangReader(std::shared_ptr<const TLangPackage> package);
 
     // The component from its element (a form or data module also from the root element), then
     // every component it owns, recursively.
@@ -90,20 +90,17 @@ public:
     void SetExcludeControls(const TStrings& names);
     bool IsExcluded(const std::string& name) const;
 
-    const XmlDocument& Document() const { return document_; }
+    const XmlDocument& Document() const { return package_->Document(); }
 
     TLoadComponentEvent BeforeLoadComponent;
     TLoadComponentEvent AfterLoadComponent;
 
 private:
     void Read(TComponent* component, const XmlNode& node);
-    XmlNode FindElement(const std::string& componentName);
 
-    XmlDocument document_;
+    std::shared_ptr<const TLangPackage> package_;
     XmlNode root_;
     std::vector<std::string> excluded_;  // trimmed, upper-cased
-    // First element of each tag in document order, built on first use: the answer of "//name".
-    std::optional<std::unordered_map<std::string, XmlNode>> firstByName_;
 };
 
 class TLanguageController : public TComponent {
@@ -113,7 +110,8 @@ class TLanguageController : public TComponent {
 
     // Active when a parsed package is held. Activation raises LanguageControllerError when there
     // is neither package text nor file ("Cannot Find File %s!") or when the package does not parse
-    // (the parser's reason). While the owner is being loaded the value is kept for Loaded().
+    // (the parser's reason). A package file is parsed once and shared while it is unchanged.
+    // While the owner is being loaded the value is kept for Loaded().
     bool Active() const;
     void SetActive(bool active);
 
@@ -146,7 +144,7 @@ private:
     void PackageChanged(TObject* sender);
     void ExcludeControlsChanged(TObject* sender);
 
-    std::optional<XmlDocument> document_;
+    std::shared_ptr<const TLangPackage> parsed_;
     std::unique_ptr<TLangReader> reader_;
     std::unique_ptr<TStringList> package_;
     std::string packageFile_;
