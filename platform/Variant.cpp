@@ -365,8 +365,11 @@ Variant VarArrayOf(std::vector<Variant> values) {
     return v;
 }
 
-Variant VarArrayOf(std::initializer_list<Variant> values) {
-    return VarArrayOf(std::vector<Variant>(values));
+Variant VarArrayOf(std::initializer_list<VarArrayItem> values) {
+    std::vector<Variant> elements;
+    elements.reserve(values.size());
+    for (const VarArrayItem& value : values) value.AppendTo(elements);
+    return VarArrayOf(std::move(elements));
 }
 
 Variant VarArrayCreate(int low, int high) { return Variant::MakeArray({{low, high}}); }

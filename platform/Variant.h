@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace krv {
@@ -137,8 +139,34 @@ private:
 
 // ---- the familiar helpers ---------------------------------------------------------------------
 
+// One element of VarArrayOf({...}): a temporary or a moved variant is moved into the array, a
+// named one copied, any other value made into a variant in place. Lives only within the call.
+class VarArrayItem {
+public:
+    VarArrayItem() noexcept : source_(&made_) {}  // {} as an element: an empty variant
+    VarArrayItem(Variant&& value) noexcept : source_(&value) {}
+    VarArrayItem(const Variant& value) noexcept : copied_(&value) {}
+    template <class T>
+        requires(!std::is_same_v<std::remove_cvref_t<T>, Variant> && std::is_constructible_v<Variant, T &&>)
+    VarArrayItem(T&& value) : made_(std::forward<T>(value)), source_(&made_) {}
+    VarArrayItem(const VarArrayItem&) = delete;
+    VarArrayItem& operator=(const VarArrayItem&) = delete;
+
+    void AppendTo(std::vector<Variant>& elements) const {
+        if (copied_)
+            elements.push_back(*copied_);
+        else
+            elements.push_back(std::move(*source_));
+    }
+
+private:
+    mutable Variant made_;
+    Variant* source_ = nullptr;
+    const Variant* copied_ = nullptr;
+};
+
 // A 0-based one-dimensional array of the given values.
-Variant VarArrayOf(std::initializer_list<Variant> values);
+Variant VarArrayOf(std::initializer_list<VarArrayItem> values);
 Variant VarArrayOf(std::vector<Variant> values);
 // One dimension low..high, or two dimensions; elements empty.
 Variant VarArrayCreate(int low, int high);
