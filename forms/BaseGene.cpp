@@ -298,7 +298,7 @@ void TfrmBaseGene::FormShow(TObject* sender) {
 void TfrmBaseGene::FormClose(TObject*, TCloseAction& action) { action = caFree; }
 
 void TfrmBaseGene::FormDestroy(TObject*) {
-    SystemSettings.reset();
+    SystemSettings.clear();
     PageEndControls.clear();
     SavedColours.clear();
     FieldHandlers.clear();
@@ -328,7 +328,7 @@ void TfrmBaseGene::Notification(TComponent* component, TOperation operation) {
 // ---- initialization ----------------------------------------------------------------------------
 
 void TfrmBaseGene::CreateWorkingLists() {
-    SystemSettings = std::make_unique<TStringList>();
+    SystemSettings.clear();
     PageEndControls.clear();
     SavedColours.clear();
     FieldHandlers.clear();
@@ -642,19 +642,20 @@ int TfrmBaseGene::ShowMessageFmt(const std::string& type, const std::string& num
 void TfrmBaseGene::LoadSystemSettings() {
     Variant company(CompanyId);
     const Variant answer = TCounterCall::GetSysInfo(CounterService, company);
-    if (!VarIsArray(answer) || !SystemSettings) return;
+    if (!VarIsArray(answer)) return;
+    const auto store = [this](const Variant& name, const Variant& value) {
+        SystemSettings[UpperCase(VarToStr(name))] = VarToStr(value);
+    };
     if (answer.DimCount() == 2) {
-        for (int i = answer.LowBound(2); i <= answer.HighBound(2); ++i)
-            SystemSettings->SetValues(VarToStr(answer.At(answer.LowBound(1), i)),
-                                      VarToStr(answer.At(answer.LowBound(1) + 1, i)));
+        const int names = answer.LowBound(1);
+        for (int i = answer.LowBound(2); i <= answer.HighBound(2); ++i) store(answer.At(names, i), answer.At(names + 1, i));
         return;
     }
     // Nested: [names, values].
     const Variant& names = ElementOr(answer, 0);
     const Variant& values = ElementOr(answer, 1);
     if (!VarIsArray(names)) return;
-    for (int i = names.LowBound(); i <= names.HighBound(); ++i)
-        SystemSettings->SetValues(VarToStr(names[i]), VarToStr(ElementOr(values, i)));
+    for (int i = names.LowBound(); i <= names.HighBound(); ++i) store(names[i], ElementOr(values, i));
 }
 
 std::string TfrmBaseGene::GetSystemSetting(const std::string& name) {
@@ -662,7 +663,8 @@ std::string TfrmBaseGene::GetSystemSetting(const std::string& name) {
         if (!CounterService.IsEmpty()) LoadSystemSettings();
         return "";
     }
-    std::string value = SystemSettings ? SystemSettings->Values(name) : "";
+    const auto cached = SystemSettings.find(UpperCase(name));
+    std::string value = cached == SystemSettings.end() ? "" : cached->second;
     if (value.empty()) value = InventoryCategoryDefault(UpperCase(name), GetUICodePage() == "437");
     return Converted ? VarToStr(ToDisplay(value)) : value;
 }

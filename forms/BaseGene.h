@@ -146,7 +146,8 @@ class TfrmBaseGene : public TKRForm {
     std::string DatabaseName;
     std::string CompanyName;
     std::string Revision;
-    std::unique_ptr<TStringList> SystemSettings;
+    // Cache of the system settings by upper-cased name.
+    std::map<std::string, std::string> SystemSettings;
     std::string ServerClassName;
     int EnvironmentCount = 0;
     std::string CaptionName;

@@ -138,6 +138,7 @@ TEST_F(BaseGeneServerTest, LocalAndRemoteServersReceiveTheSameCalls) {
         EXPECT_EQ(form->ProgramName, "自动摊提折旧作业");
         EXPECT_TRUE(form->WantLog);
         EXPECT_EQ(form->GetDateStyle(), 2);
+        EXPECT_EQ(form->GetSystemSetting("krv002"), "演示公司") << "names ignore case";
         EXPECT_TRUE(DialogTexts().empty());
 
         Variant userAndProgram = VarArrayOf({form->UserId, form->ProgramCode});
