@@ -111,23 +111,28 @@ void TKrADOConnection::SetConnectionString(const std::string& text) {
 bool TKrADOConnection::Connected() const { return driver_ && driver_->Alive(); }
 
 void TKrADOConnection::SetConnected(bool connected) {
-    if (connected == Connected() && (connected || !driver_)) return;
-    if (driver_) {
-        std::unique_ptr<TKrADODriver> driver = std::move(driver_);
-        const bool rollback = inTransaction_ && driver->Alive();
-        inTransaction_ = false;
-        if (rollback) driver->Rollback();  // closing the handle would roll back anyway
-    }
+    if (connected && Connected()) return;
+    // A driver whose server went away is dropped too, so that connecting again starts afresh.
+    DropDriver();
     if (!connected) return;
-    const TKrADOConnectionString settings(connectionString_);
+    driver_ = OpenDriver(TKrADOConnectionString(connectionString_));
+    ++session_;
+}
+
+std::unique_ptr<TKrADODriver> TKrADOConnection::OpenDriver(const TKrADOConnectionString& settings) {
     const std::string provider = settings.Value({"PROVIDER"});
     if (provider.empty() || SameText(provider, "SQLite") || SameText(provider, "SQLite3"))
-        driver_ = OpenSQLiteDriver(settings);
-    else if (IsPostgresProvider(provider))
-        driver_ = OpenPostgresDriver(settings);
-    else
-        throw EDatabaseError("Provider not supported: " + provider);
-    ++session_;
+        return OpenSQLiteDriver(settings);
+    if (IsPostgresProvider(provider)) return OpenPostgresDriver(settings);
+    throw EDatabaseError("Provider not supported: " + provider);
+}
+
+void TKrADOConnection::DropDriver() {
+    if (!driver_) return;
+    const std::unique_ptr<TKrADODriver> driver = std::move(driver_);
+    const bool rollback = inTransaction_ && driver->Alive();
+    inTransaction_ = false;
+    if (rollback) driver->Rollback();  // closing the handle would roll back anyway
 }
 
 TKrADODriver& TKrADOConnection::Driver() {
@@ -217,6 +222,10 @@ TKrADOParameter& TKrADOParameters::ParamByName(const std::string& name) {
     throw EDatabaseError("Parameter '" + name + "' not found");
 }
 
+void TKrADOParameters::Unassign() {
+    for (TKrADOParameter& param : items_) param = TKrADOParameter(param.Name());
+}
+
 void TKrADOParameters::Reset(const std::vector<std::string>& names) {
     items_.clear();
     items_.reserve(names.size());
@@ -258,9 +267,14 @@ void TKrADOQuery::Notification(TComponent* component, TOperation operation) {
 
 void TKrADOQuery::SetSQL(const std::string& sql) {
     Close();
+    // The same text again (a statement run once per row) keeps its mapping; the values go.
+    if (sql == sql_) {
+        parameters_.Unassign();
+        return;
+    }
     sql_ = sql;
-    parameters_.Reset(SqlParamNames(sql_));
     preparedFor_ = nullptr;
+    parameters_.Reset(SqlParamNames(sql_));
 }
 
 TKrADOResult TKrADOQuery::Run() {

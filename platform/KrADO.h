@@ -108,6 +108,9 @@ class TKrADOConnection : public TComponent {
     uint64_t Session() const { return session_; }
 
 private:
+    static std::unique_ptr<TKrADODriver> OpenDriver(const TKrADOConnectionString& settings);
+    void DropDriver();
+
     std::string connectionString_;
     bool loginPrompt_ = true;
     bool inTransaction_ = false;
@@ -165,6 +168,8 @@ public:
     // Raises EDatabaseError "Parameter '<name>' not found".
     TKrADOParameter& ParamByName(const std::string& name);
     void Reset(const std::vector<std::string>& names);
+    // Every parameter back to "no value".
+    void Unassign();
 
 private:
     std::vector<TKrADOParameter> items_;
