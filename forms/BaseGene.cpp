@@ -298,11 +298,7 @@ void TfrmBaseGene::FormShow(TObject* sender) {
 void TfrmBaseGene::FormClose(TObject*, TCloseAction& action) { action = caFree; }
 
 void TfrmBaseGene::FormDestroy(TObject*) {
-    SystemSettings.clear();
-    PageEndControls.clear();
-    SavedColours.clear();
-    FieldHandlers.clear();
-    ButtonHandlers.clear();
+    ClearWorkingLists();
     LookupService.Clear();
     ValidatorService.Clear();
     CounterService.Clear();
@@ -327,7 +323,7 @@ void TfrmBaseGene::Notification(TComponent* component, TOperation operation) {
 
 // ---- initialization ----------------------------------------------------------------------------
 
-void TfrmBaseGene::CreateWorkingLists() {
+void TfrmBaseGene::ClearWorkingLists() {
     SystemSettings.clear();
     PageEndControls.clear();
     SavedColours.clear();
@@ -341,7 +337,7 @@ bool TfrmBaseGene::Initialize(const Variant& params) {
     if (initialized_) return false;
     initialized_ = true;
     try {
-        CreateWorkingLists();
+        ClearWorkingLists();
         LookupService.Clear();
         ValidatorService.Clear();
         CounterService.Clear();

@@ -242,7 +242,8 @@ private:
     void BuildOptionPages();
     void BuildButtonPanel();
     void BuildMenus();
-    void CreateWorkingLists();
+    // The settings cache and the registries of pages, colours and displaced handlers.
+    void ClearWorkingLists();
     bool ServesProgramCode() const;
     bool ConnectToServer();
     void LoadSystemSettings();

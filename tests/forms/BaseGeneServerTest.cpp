@@ -163,6 +163,36 @@ TEST_F(BaseGeneServerTest, LocalAndRemoteServersReceiveTheSameCalls) {
     EXPECT_EQ(calls[1], expected);
 }
 
+TEST_F(BaseGeneServerTest, MissingHostServicesDegradeAndTheFormStillServes) {
+    RegisterComObjectFactory(kAppServerName, [] { return std::make_shared<DispatchObject>(); });
+    const Installation installation("127.0.0.1", 211);
+
+    // A host that offers no services at all.
+    TfrmBaseGene* bare = Create<TfrmBaseGene>(nullptr);
+    bare->SetModuleFileName("/opt/krv/ZPNR42C.so");
+    bare->HostServices = Variant(std::make_shared<DispatchObject>());
+    EXPECT_TRUE(bare->Initialize(HostParams()));
+    EXPECT_TRUE(bare->CounterService.IsEmpty());
+    EXPECT_TRUE(bare->ValidatorService.IsEmpty());
+    EXPECT_EQ(bare->ProductNumber, 3);
+    EXPECT_EQ(bare->CompanyName, "");
+    EXPECT_EQ(bare->ProgramName, "ZPNR42") << "the code stands in when the name cannot be asked for";
+    EXPECT_EQ(bare->GetSystemSetting("Sys001"), "");
+    bare->ReportMessage("E;000013");
+    EXPECT_EQ(DialogTexts().back(), "Can not Get Message\rType= E, ID= 000013 ") << "GetMessage failed";
+    bare->Free();
+
+    // A host whose validator knows no master row for the program.
+    TfrmBaseGene* unknown = Create<TfrmBaseGene>(nullptr);
+    unknown->SetModuleFileName("/opt/krv/ABCD12C.so");
+    unknown->HostServices = Variant(testing::MakeScriptedHost(log_));
+    EXPECT_TRUE(unknown->Initialize(HostParams()));
+    EXPECT_EQ(unknown->ProgramName, "");
+    EXPECT_EQ(unknown->CaptionName, "");
+    EXPECT_FALSE(unknown->WantLog);
+    unknown->Free();
+}
+
 TEST_F(BaseGeneServerTest, UnreachableServerEndsInConnectionMessageAndAClosedForm) {
     TSocketServer refusing([](const std::string&) -> DispatchPtr { return nullptr; });
     refusing.Start("127.0.0.1", 0);
