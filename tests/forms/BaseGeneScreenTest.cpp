@@ -119,6 +119,8 @@ TEST_F(BaseGeneScreenTest, SystemPageIsLaidOutOnceAtItsFirstShow) {
     EXPECT_EQ(form_->edPrintDate->Left(), 60);
     EXPECT_EQ(form_->edPrintDate->Top(), 8);
     EXPECT_EQ(form_->edPrintDate->Width(), 85);
+    EXPECT_EQ(form_->btnPrintDate->Left(), 60 + 85 + 2) << "the lookup button follows its edit";
+    EXPECT_EQ(form_->btnPrintDate->Top(), 8);
     EXPECT_EQ(form_->tsOption2->Font()->Size(), 9);
 
     form_->edPrintDate->SetLeft(100);
