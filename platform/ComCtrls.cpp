@@ -1,6 +1,7 @@
 #include "platform/ComCtrls.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Forms.h"
 
@@ -223,7 +224,10 @@ void TListItems::EndUpdate() {
 
 void TListItems::Remove(TListItem* item) {
     owner_->OnDeletion(owner_, item);
-    items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+    // Searched from the back: Clear removes the last item each time, which is then found at once
+    // instead of after a walk over the whole list.
+    auto it = std::find(items_.rbegin(), items_.rend(), item);
+    if (it != items_.rend()) items_.erase(std::next(it).base());
     owner_->Invalidate();
 }
 
