@@ -116,7 +116,19 @@ void TKrADOConnection::SetConnected(bool connected) {
     DropDriver();
     if (!connected) return;
     driver_ = OpenDriver(TKrADOConnectionString(connectionString_));
+    mapped_.clear();
     ++session_;
+}
+
+std::shared_ptr<const TPreparedSql> TKrADOConnection::Mapped(const std::string& sql) {
+    // Texts built with values inside (a day, a name) would grow the map without end.
+    constexpr size_t kMappedTexts = 64;
+    TKrADODriver& driver = Driver();
+    if (auto it = mapped_.find(sql); it != mapped_.end()) return it->second;
+    if (mapped_.size() >= kMappedTexts) mapped_.clear();
+    auto prepared = std::make_shared<const TPreparedSql>(PrepareSql(sql, driver.Dialect()));
+    mapped_.emplace(sql, prepared);
+    return prepared;
 }
 
 std::unique_ptr<TKrADODriver> TKrADOConnection::OpenDriver(const TKrADOConnectionString& settings) {
@@ -274,26 +286,35 @@ void TKrADOQuery::SetSQL(const std::string& sql) {
     }
     sql_ = sql;
     preparedFor_ = nullptr;
-    parameters_.Reset(SqlParamNames(sql_));
+    // Connected, the mapping names the parameters too; otherwise they are read from the text.
+    if (connection_ && connection_->Connected()) {
+        Prepare();
+        parameters_.Reset(prepared_->paramNames);
+    } else {
+        parameters_.Reset(SqlParamNames(sql_));
+    }
+}
+
+void TKrADOQuery::Prepare() {
+    if (preparedFor_ == connection_ && preparedSession_ == connection_->Session()) return;
+    prepared_ = connection_->Mapped(sql_);
+    preparedFor_ = connection_;
+    preparedSession_ = connection_->Session();
 }
 
 TKrADOResult TKrADOQuery::Run() {
     if (!connection_) throw EDatabaseError(Name() + ": Missing Connection or ConnectionString");
     TKrADODriver& driver = connection_->Driver();
-    if (preparedFor_ != connection_ || preparedSession_ != connection_->Session()) {
-        prepared_ = PrepareSql(sql_, driver.Dialect());
-        preparedFor_ = connection_;
-        preparedSession_ = connection_->Session();
-    }
+    Prepare();
     std::vector<const Variant*> values;
-    values.reserve(prepared_.paramNames.size());
-    for (const std::string& name : prepared_.paramNames) {
+    values.reserve(prepared_->paramNames.size());
+    for (const std::string& name : prepared_->paramNames) {
         const TKrADOParameter& param = parameters_.ParamByName(name);
         // An unset parameter would otherwise write or match NULL without anyone noticing.
         if (!param.Assigned()) throw EDatabaseError("Parameter '" + name + "' has no value");
         values.push_back(&param.Value());
     }
-    return driver.Run(prepared_.text, values);
+    return driver.Run(prepared_->text, values);
 }
 
 void TKrADOQuery::TakeResult(TKrADOResult&& result) {

@@ -104,6 +104,9 @@ class TKrADOConnection : public TComponent {
 
     // The open driver; raises EDatabaseError when not connected.
     TKrADODriver& Driver();
+    // `sql` mapped for the driver, kept for the session: a statement run once per row is
+    // mapped once.
+    std::shared_ptr<const TPreparedSql> Mapped(const std::string& sql);
     // Changes with every connect, so that statements mapped for one session are mapped again.
     uint64_t Session() const { return session_; }
 
@@ -116,6 +119,7 @@ private:
     bool inTransaction_ = false;
     uint64_t session_ = 0;
     std::unique_ptr<TKrADODriver> driver_;
+    std::unordered_map<std::string, std::shared_ptr<const TPreparedSql>> mapped_;
 };
 
 // ---- query ----------------------------------------------------------------------------------
@@ -215,6 +219,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    // Maps the text for the connection's driver unless that is done for this session.
+    void Prepare();
     TKrADOResult Run();
     void TakeResult(TKrADOResult&& result);
 
@@ -222,7 +228,7 @@ private:
     std::string sql_;
     TKrADOParameters parameters_;
     // The text mapped for the connection's driver, kept while the text and the session last.
-    TPreparedSql prepared_;
+    std::shared_ptr<const TPreparedSql> prepared_;
     const TKrADOConnection* preparedFor_ = nullptr;
     uint64_t preparedSession_ = 0;
 

@@ -26,6 +26,8 @@ struct RewriteCase {
     std::vector<std::string> params;
 };
 
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
 class RewriteTest : public testing::TestWithParam<RewriteCase> {};
 
 TEST_P(RewriteTest, MapsTheFormsAndNothingInsideLiterals) {
