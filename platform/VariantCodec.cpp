@@ -172,16 +172,19 @@ VarArrayBound TWireReader::Bound() {
 Variant TWireReader::Array(int dimensions, int depth) {
     if (depth >= kMaxWireNesting) Malformed("arrays nested deeper than " + std::to_string(kMaxWireNesting) + " levels");
     std::vector<VarArrayBound> bounds;
-    uint64_t elements = 1;
+    uint64_t count = 1;
     for (int dim = 0; dim < dimensions; ++dim) {
         bounds.push_back(Bound());
-        elements *= uint64_t(bounds.back().Count());  // each count < 2^31: no overflow
+        count *= uint64_t(bounds.back().Count());  // each count < 2^31: no overflow
     }
     // Every element takes at least one byte: a count the input cannot hold is refused before
     // anything is allocated for it.
-    if (elements > Remaining()) Malformed("an array claims more elements than its message holds");
+    if (count > Remaining()) Malformed("an array claims more elements than its message holds");
     Variant array = Variant::MakeArray(bounds);
-    for (Variant& element : array.Elements()) element = Value(depth + 1);
+    // Built by appending: constructing each element in place costs less than assigning it.
+    std::vector<Variant>& elements = array.Elements();
+    elements.clear();
+    for (uint64_t i = 0; i < count; ++i) elements.push_back(Value(depth + 1));
     return array;
 }
 
