@@ -193,6 +193,42 @@ TEST_F(BaseGeneServerTest, MissingHostServicesDegradeAndTheFormStillServes) {
     unknown->Free();
 }
 
+// A job form that uses the host's lookup windows says so in its program settings.
+class TfrmLookupJob : public TfrmBaseGene {
+    KRV_CLASS(TfrmLookupJob)
+    using TfrmBaseGene::TfrmBaseGene;
+    void InitProgramSettings() override {
+        TfrmBaseGene::InitProgramSettings();
+        ServiceFlags = 4;
+    }
+};
+
+const TClassInfo& TfrmLookupJob::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TfrmLookupJob>("TfrmLookupJob", TfrmBaseGene::StaticClassInfo()).Build();
+    return info;
+}
+
+TEST_F(BaseGeneServerTest, LookupServiceIsAttachedOnlyForFormsThatAskForIt) {
+    RegisterComObjectFactory(kAppServerName, [] { return std::make_shared<DispatchObject>(); });
+    const Installation installation("127.0.0.1", 211);
+    auto host = std::static_pointer_cast<DispatchObject>(testing::MakeScriptedHost(log_));
+    testing::Script(*host, "Host", "Com_F2Window", log_,
+                    [](std::vector<Variant>&) { return Variant(DispatchPtr(std::make_shared<DispatchObject>())); });
+
+    for (const bool asks : {false, true}) {
+        SCOPED_TRACE(asks ? "asks" : "does not ask");
+        log_->Clear();
+        TfrmBaseGene* form = asks ? Create<TfrmLookupJob>(nullptr) : Create<TfrmBaseGene>(nullptr);
+        form->SetModuleFileName("/opt/krv/LOOKUPJOBC.so");
+        form->HostServices = Variant(DispatchPtr(host));
+        ASSERT_TRUE(form->Initialize(HostParams()));
+        EXPECT_EQ(form->LookupService.IsDispatch(), asks);
+        const std::vector<std::string> calls = log_->Lines();
+        EXPECT_EQ(calls.back() == "Host.Com_F2Window()", asks) << "asked for after the program settings";
+        form->Free();
+    }
+}
+
 TEST_F(BaseGeneServerTest, UnreachableServerEndsInConnectionMessageAndAClosedForm) {
     TSocketServer refusing([](const std::string&) -> DispatchPtr { return nullptr; });
     refusing.Start("127.0.0.1", 0);
