@@ -173,6 +173,14 @@ TEST_F(PostgresDriverTest, CommitOfAFailedTransactionIsAnError) {
     EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(PostgresDriverTest, ReadOnlySessionRefusesWrites) {
+    TKrADOConnection reader(nullptr);
+    reader.SetConnectionString(settings_ + ";Mode=Read");
+    reader.Open();
+    EXPECT_TRUE(Contains(ErrorOf([&] { reader.Execute("INSERT INTO T VALUES ('a')"); }), "read-only"));
+    EXPECT_EQ(Count(), 0);
+}
+
 TEST_F(PostgresDriverTest, ZeroByteIsRefusedNotCut) {
     TKrADOQuery q(nullptr);
     q.SetConnection(&conn_);

@@ -129,6 +129,7 @@ TYPED_TEST(KrADOTest, ReadsDefinitionsAndWritesNumberedNotices) {
     for (this->q2_->First(); !this->q2_->Eof(); this->q2_->Next()) {
         md007.push_back(this->q2_->FieldByName("MD007").AsString());
         this->Run(*this->q3_, kServerTime, {});
+        EXPECT_EQ(this->q3_->FieldByName("DATEX").AsString().size(), 23u);  // with milliseconds
         const double now = this->q3_->FieldByName("DATEX").AsDateTime();
         EXPECT_LT(std::fabs(now - Now()) * 86400, 5.0);
         const std::string t = FormatDateTime("YYYYMMDDHHNNSSZZZ", now);
