@@ -12,6 +12,7 @@
 
 #include "forms/BaseGene.h"
 #include "forms/OuterServices.h"
+#include "platform/CodePage.h"
 #include "platform/ComObj.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -227,6 +228,22 @@ TEST_F(BaseGeneServerTest, LookupServiceIsAttachedOnlyForFormsThatAskForIt) {
         EXPECT_EQ(calls.back() == "Host.Com_F2Window()", asks) << "asked for after the program settings";
         form->Free();
     }
+}
+
+TEST_F(BaseGeneServerTest, TraditionalInterfaceShowsServerTextsAndBoxButtonsInBig5) {
+    RegisterComObjectFactory(kAppServerName, [] { return std::make_shared<DispatchObject>(); });
+    const Installation installation("127.0.0.1", 211, "[CodePage]\r\nUICodePage=950\r\n");
+    TfrmZpnr42* form = NewForm();
+    ASSERT_TRUE(form->Initialize(HostParams()));
+    EXPECT_EQ(form->GetSystemSetting("KRV002"), "演示公司") << "as stored, until the form is translated";
+
+    form->TranslateForm();
+    EXPECT_EQ(form->GetSystemSetting("KRV002"), WideToAnsi(AnsiToWide("演示公司", 936), 950));
+    form->ShowDialog("?", mtInformation, {mbOK});
+    ASSERT_EQ(HeadlessDialogDriver().Records().size(), 1u);
+    EXPECT_EQ(HeadlessDialogDriver().Records()[0].buttonList[0].caption, WideToAnsi(u"\u78BA\u5B9A", 950))
+        << "the Chinese caption as the interface shows it";
+    form->Free();
 }
 
 TEST_F(BaseGeneServerTest, UnreachableServerEndsInConnectionMessageAndAClosedForm) {
