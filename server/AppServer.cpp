@@ -1,11 +1,11 @@
 #include "server/AppServer.h"
 
-#include <algorithm>
-
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
 #include "platform/DynLib.h"
 #include "platform/SysUtils.h"
+#include "platform/VariantCodec.h"
+#include "server/CompanyDatabase.h"
 
 namespace krv {
 
@@ -17,28 +17,68 @@ constexpr const char* kSchemeExists = "方案名称已存在!";
 constexpr const char* kSchemeMissing = "方案不存在!";
 constexpr const char* kSchemeNameEmpty = "方案名称不可空白!";
 constexpr const char* kRefused = "ERROR";
+// A job number is the day and six digits.
+constexpr int kMaxJobsPerDay = 999999;
+// Two servers taking the first number of a day at once: the loser tries again.
+constexpr int kNumberAttempts = 20;
 
 std::string Today() { return FormatDateTime("YYYYMMDD", Now()); }
 
-std::string RightsKey(const std::string& user, const std::string& program) {
-    return UpperCase(user + ";" + program);
-}
-
-std::string Digits(int value, int width) {
+std::string Digits(int64_t value, int width) {
     std::string text = IntToStr(value);
     return std::string(text.size() < size_t(width) ? width - text.size() : 0, '0') + text;
 }
 
+// Package text for a text column: the encoded variant in hexadecimal, so that no engine sees
+// bytes it might convert or refuse.
+std::string ToHex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+std::string FromHex(const std::string& hex) {
+    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    std::string bytes(hex.size() / 2, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(value(hex[2 * i]) << 4 | value(hex[2 * i + 1]));
+    return bytes;
+}
+
 }  // namespace
 
-TAppServer::TAppServer(std::shared_ptr<Store> store)
-    : store_(store ? std::move(store) : std::make_shared<Store>()) {
+TAppServer::TAppServer(const std::string& connectionString, Log log) : log_(std::move(log)) {
+    database_ = std::make_unique<TKrADOConnection>(nullptr);
+    database_->SetLoginPrompt(false);
+    database_->SetConnectionString(connectionString);
+    database_->Open();
+    // In WAL mode a commit is durable once the log is synced at the next checkpoint; a crash of the
+    // machine may lose the last jobs, never corrupt the file.
+    if (IsSQLiteConnection(connectionString)) database_->Execute("PRAGMA synchronous = NORMAL");
+    provided_ = VarArrayCreate(0, -1);
     RegisterMethods();
 }
 
+// Queries go before the connection they refer to.
+TAppServer::~TAppServer() { queries_.clear(); }
+
 void TAppServer::RegisterMethods() {
-    auto bind = [this](const char* name, Variant (TAppServer::*method)(std::vector<Variant>&)) {
-        RegisterMethod(name, [this, method](std::vector<Variant>& args) { return (this->*method)(args); });
+    // A database failure becomes the call's error, recorded for ErrorDescript like any other.
+    auto guarded = [this](std::function<Variant(std::vector<Variant>&)> method) {
+        return [this, method = std::move(method)](std::vector<Variant>& args) -> Variant {
+            try {
+                return method(args);
+            } catch (const EDatabaseError& e) {
+                Fail("database error: " + e.Message());
+            }
+        };
+    };
+    auto bind = [&](const char* name, Variant (TAppServer::*method)(std::vector<Variant>&)) {
+        RegisterMethod(name, guarded([this, method](std::vector<Variant>& args) { return (this->*method)(args); }));
     };
     bind("LoadTable", &TAppServer::LoadTable);
     bind("InsertConTable", &TAppServer::InsertConTable);
@@ -48,14 +88,15 @@ void TAppServer::RegisterMethods() {
     bind("GetPower", &TAppServer::GetPower);
     bind("ExecSvrDLL", &TAppServer::ExecSvrDLL);
     bind("UpdateStatus1", &TAppServer::UpdateStatus1);
-    RegisterMethod("Request", [this](std::vector<Variant>& args) { return Submit(args, true); });
-    RegisterMethod("Request1", [this](std::vector<Variant>& args) { return Submit(args, false); });
+    RegisterMethod("Request", guarded([this](std::vector<Variant>& args) { return Submit(args, true); }));
+    RegisterMethod("Request1", guarded([this](std::vector<Variant>& args) { return Submit(args, false); }));
     RegisterMethod("SQLType", [](std::vector<Variant>&) { return Variant(1); });
     RegisterMethod("ErrorDescript", [this](std::vector<Variant>&) { return Variant(lastError_); });
 }
 
 void TAppServer::Fail(const std::string& message) {
     lastError_ = message;
+    if (log_) log_(message);
     throw EOleException(message);
 }
 
@@ -79,23 +120,66 @@ std::vector<std::string> TAppServer::Texts(const Variant& array, int count, cons
     return texts;
 }
 
+// ---- database access -------------------------------------------------------------------------
+
+TKrADOConnection& TAppServer::Database() {
+    // A server that went away (a restarted PostgreSQL) is tried again once per call.
+    if (!database_->Connected()) {
+        database_->Close();
+        database_->Open();
+    }
+    return *database_;
+}
+
+TKrADOQuery& TAppServer::Query(const char* sql) {
+    auto& query = queries_[sql];
+    if (!query) {
+        query = std::make_unique<TKrADOQuery>(nullptr);
+        query->SetConnection(database_.get());
+        query->SetSQL(sql);
+    }
+    return *query;
+}
+
+TKrADOQuery& TAppServer::Open(const char* sql, const std::vector<Variant>& params) {
+    Database();
+    TKrADOQuery& query = Query(sql);
+    query.Close();
+    for (size_t i = 0; i < params.size(); ++i) query.Parameters().Items(int(i)).SetValue(params[i]);
+    query.Open();
+    return query;
+}
+
+int64_t TAppServer::Exec(const char* sql, const std::vector<Variant>& params) {
+    Database();
+    TKrADOQuery& query = Query(sql);
+    for (size_t i = 0; i < params.size(); ++i) query.Parameters().Items(int(i)).SetValue(params[i]);
+    return query.ExecSQL();
+}
+
 // ---- condition schemes -----------------------------------------------------------------------
 
-const std::vector<TAppServer::Scheme>& TAppServer::Schemes() const { return store_->schemes; }
-
-std::vector<TAppServer::Scheme>::iterator TAppServer::FindScheme(const std::string& name,
-                                                                 const std::string& creator,
-                                                                 const std::string& program) {
-    return std::find_if(store_->schemes.begin(), store_->schemes.end(), [&](const Scheme& s) {
-        return s.name == name && s.creator == creator && SameText(s.program, program);
-    });
+// Schemes are found by name and creator as stored and by the program code without regard to case.
+bool TAppServer::SchemeExists(const std::string& name, const std::string& creator, const std::string& program) {
+    return !Open("SELECT 1 X FROM GENES WHERE NCONDITION = :N AND CREATOR = :C AND UPPER(PROGRAMME) = :P",
+                 {name, creator, UpperCase(program)})
+                .Eof();
 }
 
 Variant TAppServer::LoadTable(std::vector<Variant>& args) {
     const auto key = Texts(Arg(args, 0, "LoadTable"), 2, "LoadTable");
-    provided_.clear();
-    for (const Scheme& scheme : store_->schemes)
-        if (scheme.creator == key[0] && SameText(scheme.program, key[1])) provided_.push_back(scheme);
+    TKrADOQuery& query = Open("SELECT NCONDITION, CREATOR, PROGRAMME, SCONDITION, VCONDITION, CREATE_DATE FROM GENES "
+                              "WHERE CREATOR = :C AND UPPER(PROGRAMME) = :P ORDER BY NCONDITION",
+                              {key[0], UpperCase(key[1])});
+    Variant rows = VarArrayCreate(0, query.RecordCount() - 1);
+    int i = 0;
+    for (query.First(); !query.Eof(); query.Next(), ++i) {
+        Variant row = VarArrayCreate(0, 5);
+        for (int field = 0; field < 6; ++field) row[field] = query.Fields(field).AsString();
+        rows[i] = std::move(row);
+    }
+    query.Close();
+    provided_ = std::move(rows);
     return {};
 }
 
@@ -104,86 +188,135 @@ Variant TAppServer::InsertConTable(std::vector<Variant>& args) {
     const auto fields = Texts(record, 6, "InsertConTable");
     if (record.ElementCount() < 7) Fail("InsertConTable: an array of 7 elements is expected");
     const bool replace = record[record.LowBound() + 6].AsBoolean();
-    Scheme scheme{fields[0], fields[1], fields[3], fields[4], fields[5], fields[2]};
-    if (Trim(scheme.name).empty()) return Variant(kSchemeNameEmpty);
-    const auto existing = FindScheme(scheme.name, scheme.creator, scheme.program);
-    if (existing == store_->schemes.end())
-        store_->schemes.push_back(std::move(scheme));
-    else if (replace)
-        *existing = std::move(scheme);
-    else
-        return Variant(kSchemeExists);
-    return Variant("");
+    const std::string& name = fields[0];
+    const std::string& creator = fields[1];
+    const std::string& program = fields[3];
+    if (Trim(name).empty()) return Variant(kSchemeNameEmpty);
+    std::string answer;
+    Database().RunInTransaction([&] {
+        if (!SchemeExists(name, creator, program)) {
+            Exec("INSERT INTO GENES (NCONDITION, CREATOR, PROGRAMME, SCONDITION, VCONDITION, CREATE_DATE) "
+                 "VALUES (:N, :C, :P, :S, :V, :D)",
+                 {name, creator, program, fields[4], fields[5], fields[2]});
+        } else if (replace) {
+            Exec("UPDATE GENES SET SCONDITION = :S, VCONDITION = :V, CREATE_DATE = :D "
+                 "WHERE NCONDITION = :N AND CREATOR = :C AND UPPER(PROGRAMME) = :P",
+                 {fields[4], fields[5], fields[2], name, creator, UpperCase(program)});
+        } else {
+            answer = kSchemeExists;
+        }
+    });
+    return Variant(answer);
 }
 
 Variant TAppServer::DeleteConTable(std::vector<Variant>& args) {
     const auto key = Texts(Arg(args, 0, "DeleteConTable"), 3, "DeleteConTable");
-    const auto existing = FindScheme(key[0], key[1], key[2]);
-    if (existing == store_->schemes.end()) return Variant(kSchemeMissing);
-    store_->schemes.erase(existing);
-    return Variant("");
+    const int64_t deleted = Exec("DELETE FROM GENES WHERE NCONDITION = :N AND CREATOR = :C AND UPPER(PROGRAMME) = :P",
+                                 {key[0], key[1], UpperCase(key[2])});
+    return Variant(deleted == 0 ? kSchemeMissing : "");
 }
 
 Variant TAppServer::ChangeConName(std::vector<Variant>& args) {
     const auto from = Texts(Arg(args, 0, "ChangeConName"), 3, "ChangeConName");
     const auto to = Texts(Arg(args, 1, "ChangeConName"), 3, "ChangeConName");
-    const auto existing = FindScheme(from[0], from[1], from[2]);
-    if (existing == store_->schemes.end()) return Variant(kSchemeMissing);
-    if (Trim(to[0]).empty()) return Variant(kSchemeNameEmpty);
-    if (to[0] == from[0]) return Variant("");
-    if (FindScheme(to[0], from[1], from[2]) != store_->schemes.end()) return Variant(kSchemeExists);
-    existing->name = to[0];
-    return Variant("");
+    std::string answer;
+    Database().RunInTransaction([&] {
+        if (!SchemeExists(from[0], from[1], from[2]))
+            answer = kSchemeMissing;
+        else if (Trim(to[0]).empty())
+            answer = kSchemeNameEmpty;
+        else if (to[0] != from[0] && SchemeExists(to[0], from[1], from[2]))
+            answer = kSchemeExists;
+        else if (to[0] != from[0])
+            Exec("UPDATE GENES SET NCONDITION = :T WHERE NCONDITION = :N AND CREATOR = :C AND UPPER(PROGRAMME) = :P",
+                 {to[0], from[0], from[1], UpperCase(from[2])});
+    });
+    return Variant(answer);
 }
 
 Variant TAppServer::GetProviderRecords(std::vector<Variant>& args) {
     const std::string provider = VarToStr(Arg(args, 0, "AS_GetRecords"));
     if (!SameText(provider, kSchemeProvider)) Fail("AS_GetRecords: unknown provider \"" + provider + "\"");
-    Variant rows = VarArrayCreate(0, int(provided_.size()) - 1);
-    for (size_t i = 0; i < provided_.size(); ++i) {
-        const Scheme& s = provided_[i];
-        rows[int(i)] = VarArrayOf({s.name, s.creator, s.program, s.names, s.values, s.createDate});
-    }
     return VarArrayOf({VarArrayOf({"NCONDITION", "CREATOR", "PROGRAMME", "SCONDITION", "VCONDITION",
                                    "CREATE_DATE"}),
-                       std::move(rows)});
+                       provided_});
 }
 
 // ---- rights ----------------------------------------------------------------------------------
 
-void TAppServer::SetRights(const std::string& userId, const std::string& programCode,
-                           const std::string& rightsText, const std::string& scopePrefix,
-                           const std::vector<std::string>& scopeItems) {
-    store_->rights[RightsKey(userId, programCode)] = Rights{rightsText, scopePrefix, scopeItems};
-}
-
 // [user, "program,user,database,rights", "", "", scope prefix, [n, item 1 .. item n]]
+// A user without a row for the program holds every right.
 Variant TAppServer::GetPower(std::vector<Variant>& args) {
     const auto request = Texts(Arg(args, 0, "GetPower"), 3, "GetPower");
     const std::string& database = request[0];
     const std::string& user = request[1];
     const std::string& program = request[2];
-    const auto found = store_->rights.find(RightsKey(user, program));
-    const Rights rights = found != store_->rights.end() ? found->second : Rights{kAllRights, "", {}};
-    Variant scope = VarArrayCreate(0, int(rights.scopeItems.size()));
-    scope[0] = int(rights.scopeItems.size());
-    for (size_t i = 0; i < rights.scopeItems.size(); ++i) scope[int(i) + 1] = rights.scopeItems[i];
-    return VarArrayOf({user, program + "," + user + "," + database + "," + rights.text, "", "",
-                       rights.scopePrefix, std::move(scope)});
+    const Variant key[] = {UpperCase(user), UpperCase(program)};
+    TKrADOQuery& rights = Open("SELECT RT003, RT004 FROM KRVRIGHT WHERE UPPER(RT001) = :U AND UPPER(RT002) = :P",
+                               {key[0], key[1]});
+    const std::string text = rights.Eof() ? kAllRights : rights.Fields(0).AsString();
+    const std::string prefix = rights.Eof() ? "" : rights.Fields(1).AsString();
+    TKrADOQuery& items = Open("SELECT SC004 FROM KRVSCOPE WHERE UPPER(SC001) = :U AND UPPER(SC002) = :P ORDER BY SC003",
+                              {key[0], key[1]});
+    Variant scope = VarArrayCreate(0, items.RecordCount());
+    scope[0] = items.RecordCount();
+    int i = 1;
+    for (items.First(); !items.Eof(); items.Next()) scope[i++] = items.Fields(0).AsString();
+    return VarArrayOf({user, program + "," + user + "," + database + "," + text, "", "", prefix, std::move(scope)});
 }
 
 // ---- jobs ------------------------------------------------------------------------------------
 
-const TAppServer::Job* TAppServer::FindJob(const std::string& number) const {
-    const auto found = store_->jobs.find(number);
-    return found == store_->jobs.end() ? nullptr : &found->second;
+std::optional<TAppServer::Job> TAppServer::FindJob(const std::string& number) {
+    TKrADOQuery& query = Open("SELECT JB001, JB002, JB003, JB004, JB005, JB006, JB007, JB008, JB009 FROM KRVJOB "
+                              "WHERE JB001 = :J",
+                              {number});
+    if (query.Eof()) return std::nullopt;
+    Job job;
+    job.number = query.Fields(0).AsString();
+    job.scheduled = query.Fields(1).AsString() == "Q";
+    job.status = query.Fields(2).AsString();
+    job.computerName = query.Fields(3).AsString();
+    job.package = DecodeVariant(FromHex(query.Fields(4).AsString()));
+    job.runs = query.Fields(5).AsInteger();
+    job.moduleMessage = query.Fields(6).AsString();
+    job.messageLog = query.Fields(7).AsString();
+    job.endedAt = query.Fields(8).AsFloat();
+    return job;
 }
 
-// Day and a sequence of the process: the first 8 characters are the day, as step numbers expect.
-std::string TAppServer::NextJobNumber() { return Today() + Digits(++store_->jobSequence, 6); }
+// The day's next number, inside the caller's transaction. The counter row's update holds its lock
+// until the transaction ends, so no two servers on the database ever get the same number.
+std::string TAppServer::TakeJobNumber() {
+    const std::string day = Today();
+    if (Exec("UPDATE KRVJOBSEQ SET QS002 = QS002 + 1 WHERE QS001 = :D", {day}) == 0)
+        Exec("INSERT INTO KRVJOBSEQ (QS001, QS002) VALUES (:D, 1)", {day});
+    const int64_t sequence = Open("SELECT QS002 FROM KRVJOBSEQ WHERE QS001 = :D", {day}).Fields(0).AsLargeInt();
+    if (sequence > kMaxJobsPerDay) throw EDatabaseError("the job numbers of " + day + " are used up");
+    return day + Digits(sequence, 6);
+}
+
+std::string TAppServer::AddJob(const Job& job) {
+    const std::string package = ToHex(EncodeVariant(job.package));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            std::string number;
+            Database().RunInTransaction([&] {
+                number = TakeJobNumber();
+                Exec("INSERT INTO KRVJOB (JB001, JB002, JB003, JB004, JB005, JB006, JB007, JB008, JB009, JB010) "
+                     "VALUES (:J, :K, :S, :C, :P, 0, '', '', 0, :T)",
+                     {number, job.scheduled ? "Q" : "D", job.status, job.computerName, package,
+                      FormatDateTime("YYYYMMDDHHNNSS", Now())});
+            });
+            return number;
+        } catch (const EKeyViolation&) {
+            if (attempt == kNumberAttempts) throw;
+        }
+    }
+}
 
 // Request (to the scheduler) and Request1 (a direct run) answer "ERROR" for a package that is no
-// option package; ErrorDescript then tells why.
+// option package or that could not be queued; ErrorDescript then tells why.
 Variant TAppServer::Submit(std::vector<Variant>& args, bool scheduled) {
     const char* method = scheduled ? "Request" : "Request1";
     const Variant& package = Arg(args, 0, method);
@@ -192,15 +325,19 @@ Variant TAppServer::Submit(std::vector<Variant>& args, bool scheduled) {
         return Variant(kRefused);
     }
     Job job;
-    job.number = NextJobNumber();
     job.package = package;
     job.scheduled = scheduled;
     job.status = scheduled ? "queued" : "running";
     if (!scheduled) job.computerName = VarToStr(Arg(args, 1, method));
-    const std::string number = job.number;
-    store_->jobs.emplace(number, std::move(job));
-    lastError_.clear();
-    return Variant(number);
+    try {
+        const std::string number = AddJob(job);
+        lastError_.clear();
+        return Variant(number);
+    } catch (const EDatabaseError& e) {
+        lastError_ = std::string(method) + ": the job could not be queued: " + e.Message();
+        if (log_) log_(lastError_);
+        return Variant(kRefused);
+    }
 }
 
 namespace {
@@ -214,51 +351,52 @@ Variant ModuleArguments(const std::vector<Variant>& a, const std::string& progra
 
 }  // namespace
 
+void TAppServer::RecordRun(const std::string& number, const std::string& status, const std::u16string& message) {
+    Exec("UPDATE KRVJOB SET JB003 = :S, JB006 = JB006 + 1, JB007 = :M WHERE JB001 = :J",
+         {status, WideToAnsi(message), number});
+}
+
 // ExecSvrDLL(var job number, program code, "", company, user, server class, program type,
 // database, var option values, 1, step number, product number)
 Variant TAppServer::ExecSvrDLL(std::vector<Variant>& args) {
     Arg(args, 11, "ExecSvrDLL");
     const std::string number = VarToStr(args[0]);
-    const auto found = store_->jobs.find(number);
-    if (found == store_->jobs.end()) Fail("ExecSvrDLL: unknown job number \"" + number + "\"");
-    Job& job = found->second;
+    if (!FindJob(number)) Fail("ExecSvrDLL: unknown job number \"" + number + "\"");
     const std::string moduleName = VarToStr(args[1]) + "S.dll";
     TDynLib library(moduleName);
     if (!library.Loaded()) Fail("Load Library " + moduleName + " Error! " + library.Error());
-    ++job.runs;
+    std::string failure;
+    std::u16string message;
     try {
         TServerModuleJob module(library);
         try {
             module.Run(ModuleArguments(args, VarToStr(args[6])));
-            job.status = "ran";
-        } catch (...) {
-            job.moduleMessage = module.Message();
-            throw;
+        } catch (const std::exception& e) {
+            failure = e.what();
         }
-        job.moduleMessage = module.Message();
+        message = module.Message();
     } catch (const std::exception& e) {
-        job.status = "failed";
-        Fail(e.what());
+        failure = e.what();
     }
+    RecordRun(number, failure.empty() ? "ran" : "failed", message);
+    if (!failure.empty()) Fail(failure);
     lastError_.clear();
     return {};
 }
 
-// UpdateStatus1(var job number, message log, ended at); unknown numbers ("ERROR") are ignored.
+// UpdateStatus1(var job number, message log, ended at); unknown numbers ("ERROR") change nothing.
 Variant TAppServer::UpdateStatus1(std::vector<Variant>& args) {
-    const auto found = store_->jobs.find(VarToStr(Arg(args, 0, "UpdateStatus1")));
-    if (found == store_->jobs.end()) return {};
-    Job& job = found->second;
-    job.messageLog = VarToStr(Arg(args, 1, "UpdateStatus1"));
+    const std::string number = VarToStr(Arg(args, 0, "UpdateStatus1"));
+    const std::string messageLog = VarToStr(Arg(args, 1, "UpdateStatus1"));
     const Variant& endedAt = Arg(args, 2, "UpdateStatus1");
-    job.endedAt = endedAt.IsEmpty() || endedAt.IsNull() ? 0 : endedAt.AsDate();
-    job.status = "done";
+    const double ended = endedAt.IsEmpty() || endedAt.IsNull() ? 0 : endedAt.AsDate();
+    Exec("UPDATE KRVJOB SET JB003 = 'done', JB008 = :L, JB009 = :E WHERE JB001 = :J", {messageLog, ended, number});
     return {};
 }
 
-void RegisterAppServer() {
-    auto store = std::make_shared<TAppServer::Store>();
-    RegisterComObjectFactory(kAppServerClassName, [store] { return std::make_shared<TAppServer>(store); });
+void RegisterAppServer(const std::string& connectionString) {
+    RegisterComObjectFactory(kAppServerClassName,
+                             [connectionString] { return std::make_shared<TAppServer>(connectionString); });
 }
 
 }  // namespace krv

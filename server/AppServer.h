@@ -1,22 +1,28 @@
-// The application server "ZezuzuVavorarA.dmReportCounter" as an in-process late-bound object.
+// The application server "ZezuzuVavorarA.dmReportCounter" as a late-bound object on the company
+// database (see CompanyDatabase.h): the condition schemes (GENES), the users' rights (KRVRIGHT,
+// KRVSCOPE) and the job queue (KRVJOB, numbered through KRVJOBSEQ) live in the database, so every
+// object on the same database, in this process or in a daemon, sees the same data. What a
+// connection's provider "pvdConSave" holds and the last error are kept per object, as per
+// connection. ExecSvrDLL runs the job's server module (program code + "S", loaded by name next to
+// the program) in this process.
 //
-// Its data lives in memory, in a store that the objects created by name in one process share (so
-// a second form sees the schemes the first saved): the condition schemes per user and program,
-// the users' rights and the job requests with their statuses. What a connection's provider
-// "pvdConSave" holds and the last error are kept per object, as per connection. ExecSvrDLL runs the job's server module (program code + "S",
-// loaded by name next to the program) in this process.
+// Each object holds its own database connection, so objects may be called from different threads
+// at once (one thread per object). A lost database connection is opened again on the next call.
 //
 // Methods by name, besides those the job forms call:
 //   AS_GetRecords(provider name) -> [field names, rows]: the records a provider holds now
 //   (rows: a 0-based array of 0-based rows, one cell per field); unknown providers raise.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Dispatch.h"
+#include "platform/KrADO.h"
 #include "platform/Variant.h"
 
 namespace krv {
@@ -25,15 +31,16 @@ inline constexpr const char* kAppServerClassName = "ZezuzuVavorarA.dmReportCount
 
 class TAppServer : public DispatchObject {
 public:
-    struct Store;
-    explicit TAppServer(std::shared_ptr<Store> store = nullptr);
+    // Receives one line per failed call (for a daemon's log).
+    using Log = std::function<void(const std::string& line)>;
+
+    // Connects to the company database; raises EDatabaseError when it cannot.
+    explicit TAppServer(const std::string& connectionString, Log log = nullptr);
+    ~TAppServer() override;
     // Its methods are bound to this object.
     TAppServer(const TAppServer&) = delete;
     TAppServer& operator=(const TAppServer&) = delete;
 
-    struct Scheme {
-        std::string name, creator, program, names, values, createDate;
-    };
     struct Job {
         std::string number;
         Variant package;              // as submitted
@@ -41,31 +48,12 @@ public:
         bool scheduled = false;       // Request (the scheduler's queue) or Request1 (a direct run)
         int runs = 0;                 // ExecSvrDLL runs
         std::string status;           // "queued", "running", "ran", "failed", "done"
-        std::u16string moduleMessage; // the server module's message after its last run
+        std::string moduleMessage;    // the server module's message after its last run
         std::string messageLog;       // from UpdateStatus1
         double endedAt = 0;
     };
-
-    // Rights that GetPower answers for a user and program: the rights text (flags at characters
-    // 7 and 8, "N" for not granted) and the data scope (a prefix and its items).
-    void SetRights(const std::string& userId, const std::string& programCode,
-                   const std::string& rightsText, const std::string& scopePrefix = "",
-                   const std::vector<std::string>& scopeItems = {});
-
-    const std::vector<Scheme>& Schemes() const;
-    const Job* FindJob(const std::string& number) const;
+    std::optional<Job> FindJob(const std::string& number);
     const std::string& LastError() const { return lastError_; }
-
-    struct Rights {
-        std::string text, scopePrefix;
-        std::vector<std::string> scopeItems;
-    };
-    struct Store {
-        std::vector<Scheme> schemes;
-        std::map<std::string, Rights> rights;  // key: upper-cased "user;program"
-        std::map<std::string, Job> jobs;
-        int jobSequence = 0;
-    };
 
 private:
     void RegisterMethods();
@@ -80,23 +68,35 @@ private:
     Variant ExecSvrDLL(std::vector<Variant>& args);
     Variant UpdateStatus1(std::vector<Variant>& args);
 
-    std::vector<Scheme>::iterator FindScheme(const std::string& name, const std::string& creator,
-                                             const std::string& program);
-    std::string NextJobNumber();
+    bool SchemeExists(const std::string& name, const std::string& creator, const std::string& program);
+    std::string AddJob(const Job& job);
+    std::string TakeJobNumber();
+    void RecordRun(const std::string& number, const std::string& status, const std::u16string& message);
+
+    // The open connection (opened again when it was lost) and the query kept for one statement
+    // text, so that a statement is mapped once per session.
+    TKrADOConnection& Database();
+    TKrADOQuery& Query(const char* sql);
+    // Runs a statement of `Query(sql)` with parameters given in order of their names.
+    TKrADOQuery& Open(const char* sql, const std::vector<Variant>& params);
+    int64_t Exec(const char* sql, const std::vector<Variant>& params);
+
     // Checked access to a call's arguments: a missing argument, a non-array or a short array
     // raises a clear error naming the method.
     Variant& Arg(std::vector<Variant>& args, size_t index, const char* method);
     std::vector<std::string> Texts(const Variant& array, int count, const char* method);
-    // Records the failure for ErrorDescript and raises it.
+    // Records the failure for ErrorDescript, logs it and raises it.
     [[noreturn]] void Fail(const std::string& message);
 
-    std::shared_ptr<Store> store_;
-    std::vector<Scheme> provided_;  // what LoadTable put in the provider
+    std::unique_ptr<TKrADOConnection> database_;
+    std::unordered_map<const char*, std::unique_ptr<TKrADOQuery>> queries_;
+    Log log_;
+    Variant provided_;  // the rows LoadTable put in the provider
     std::string lastError_;
 };
 
-// Makes CreateOleObject("ZezuzuVavorarA.dmReportCounter") create a new TAppServer in this
-// process, all of them on one shared store.
-void RegisterAppServer();
+// Makes CreateOleObject("ZezuzuVavorarA.dmReportCounter") create a new TAppServer in this process
+// on the company database named by the connection string.
+void RegisterAppServer(const std::string& connectionString);
 
 }  // namespace krv
