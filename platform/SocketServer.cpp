@@ -95,7 +95,7 @@ void TSocketServer::Stop() {
     if (listenFd_ < 0) return;
     stopping_ = true;
     Wake();
-    acceptor_.join();
+    if (acceptor_.joinable()) acceptor_.join();
     close(std::exchange(listenFd_, -1));
     std::list<std::unique_ptr<Session>> sessions;
     {

@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"NestedArrays", VarArrayOf({Variant(1), VarArrayOf({Variant("子"), VarArrayOf({Variant(2.5), Variant::Null()})}),
                                                   Variant(false)})},
         RoundTripCase{"TwoDimensional", TwoDimensional()},
-        RoundTripCase{"ArrayOfTwoDimensional", VarArrayOf({TwoDimensional(), Variant(u"")})}),
+        RoundTripCase{"ArrayOfTwoDimensional", VarArrayOf({TwoDimensional(), Variant(u"")})},
+        // More than a socket buffer holds: sent and received in parts.
+        RoundTripCase{"LargeText", Variant(std::string(3 << 20, 'x'))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SocketConnectionTest : public ::testing::Test {
@@ -146,12 +148,7 @@ TEST_F(SocketConnectionTest, CloseDropsTheProxyButKeepsAnObjectSetFromOutside) {
 
 TEST(SocketConnectionOpen, FailuresAreClearAndQuick) {
     TestServer server;
-    // A port nobody listens on: take a free one from a server that then stops.
-    int closedPort;
-    {
-        TestServer gone;
-        closedPort = gone.Port();
-    }
+    RefusingPort closed;
     struct Case {
         const char* name;
         std::string address;
@@ -161,7 +158,7 @@ TEST(SocketConnectionOpen, FailuresAreClearAndQuick) {
     } cases[] = {
         {"NoAddress", "", server.Port(), kServerName, "No application server address"},
         {"BadPort", "127.0.0.1", 70000, kServerName, "Invalid port"},
-        {"Refused", "127.0.0.1", closedPort, kServerName, "refused"},
+        {"Refused", "127.0.0.1", closed.Port(), kServerName, "refused"},
         {"UnknownObject", "127.0.0.1", server.Port(), "Other.Server", "'Other.Server' is not served"},
         {"NoServerName", "127.0.0.1", server.Port(), "", "No server name"},
         {"Unresolvable", "no-such-host.invalid", server.Port(), kServerName, "Cannot resolve"},

@@ -57,6 +57,18 @@ private:
     int stopFd_ = -1;
 };
 
+// A loopback port held bound but not listening, so connections to it are refused.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 int64_t ElapsedSince(int64_t startMs);
 
 }  // namespace krv::sockettest
