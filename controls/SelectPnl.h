@@ -213,6 +213,8 @@ class TSelectPanel : public TGroupBox {
     // OnTypeClick fires.
     void SetUserChoice(bool userChoice);
     bool AddRow(const SelectRow& cells) { return listBox_->AddRow(cells); }
+    // Many rows at once, ending as AddRow one by one would leave them (see TOruListView::AddRows).
+    bool AddRows(const SelectRows& rows) { return listBox_->AddRows(rows); }
     TListColumns* Columns() const { return listBox_->Columns(); }
     void SetColumns(const TListColumns* columns) { listBox_->SetColumns(columns); }
     TListItems* Items() const { return listBox_->Items(); }

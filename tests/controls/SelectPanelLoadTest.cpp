@@ -97,6 +97,10 @@ TEST_F(SelectPanelLoadTest, RangeEditsSitNextToTheirLabelsAfterLoading) {
     EXPECT_EQ(vertical->edFinal()->Left(), 15);
     TSelectPanel* choice = BuildWhileLoading(kBuilds[3]);
     EXPECT_EQ(choice->edBegin()->Left(), 15);
+    TSelectPanel* onList = BuildWhileLoading(kBuilds[4]);
+    EXPECT_FALSE(onList->UserChoice());
+    EXPECT_TRUE(onList->pnlList()->Visible());
+    EXPECT_FALSE(onList->pnlRange()->Visible());
     TSelectPanel* horizontal = BuildWhileLoading(kBuilds[0]);
     EXPECT_EQ(horizontal->edBegin()->BoundsRect(), Bounds(14, 2, 134, 24));
     EXPECT_EQ(horizontal->edFinal()->BoundsRect(), Bounds(188, 2, 134, 24));
@@ -125,8 +129,8 @@ TEST_F(SelectPanelLoadTest, BlankTextFollowsTheMaskAndIsEmptyWithoutOne) {
     EXPECT_EQ(panel->BeginText(), "a");
 }
 
-// Rows loaded from a rows text end as they would had they been added one by one: the same rows in
-// the same order, the same columns and widths.
+// Rows loaded from a rows text, or added many at once, end as they would had they been added one
+// by one: the same rows in the same order, the same columns and widths.
 struct ListSettings {
     const char* name;
     TCheckDuplicate rule;
@@ -160,6 +164,10 @@ TEST_F(SelectPanelLoadTest, RowsTextLoadsAsRowsAddedOneByOne) {
         loaded->LoadRowsText(RowsToText(rows));
         added->ClearRows();
         for (const SelectRow& row : rows) added->AddRow(row);
+        // More rows onto those present: wider ones, a row without cells, a repeated one.
+        const SelectRows more = {{"Z", "1", "2", "3", "4"}, {}, {"ab", "9"}, {"y"}};
+        EXPECT_TRUE(loaded->AddRows(more));
+        for (const SelectRow& row : more) added->AddRow(row);
 
         EXPECT_EQ(loaded->ListBox()->Rows(), added->ListBox()->Rows()) << s.name;
         ASSERT_EQ(loaded->Columns()->Count(), added->Columns()->Count()) << s.name;
