@@ -20,7 +20,7 @@ public:
         EncodeRequest(frame_, op, name, args);  // a value that cannot travel fails before sending
         Exchange();
         WireReply reply = DecodeReply(payload_);
-        for (auto& [index, value] : reply.changedArgs) {
+        for (const auto& [index, value] : reply.changedArgs) {
             if (index >= args.size())
                 throw EWireFormatError("Malformed data on the connection: the answer changes argument " +
                                        std::to_string(index + 1) + " of " + std::to_string(args.size()));
