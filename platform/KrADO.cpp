@@ -56,6 +56,10 @@ TKrADOConnectionString::TKrADOConnectionString(const std::string& text) {
         return;
     }
     for (size_t i = 0; i < text.size();) {
+        if (text[i] == ';') {  // an empty entry
+            ++i;
+            continue;
+        }
         const size_t eq = text.find('=', i);
         if (eq == std::string::npos) break;
         const size_t end = EndOfValue(text, eq + 1);
@@ -72,12 +76,6 @@ std::string TKrADOConnectionString::Value(std::initializer_list<const char*> key
     return {};
 }
 
-bool TKrADOConnectionString::Has(std::initializer_list<const char*> keys) const {
-    for (const char* key : keys)
-        for (const auto& item : items_)
-            if (item.first == key) return true;
-    return false;
-}
 
 // ---- connection -----------------------------------------------------------------------------
 

@@ -42,9 +42,9 @@ KRV_DECLARE_EXCEPTION(EKeyViolation, EDatabaseError);
 class TKrADOConnectionString {
 public:
     explicit TKrADOConnectionString(const std::string& text);
-    // The value of the first of `keys` present (ignoring case), or "".
+    // The value of the first of `keys` (written in upper case) that the text names in any case,
+    // or "".
     std::string Value(std::initializer_list<const char*> keys) const;
-    bool Has(std::initializer_list<const char*> keys) const;
 
 private:
     std::vector<std::pair<std::string, std::string>> items_;  // keys upper-cased

@@ -84,12 +84,11 @@ TEST(DatabaseName, OnlyPlainNamesMayBeSpliced) {
 
 TEST(ConnectionString, KeysIgnoreCaseAndQuotedValuesKeepSemicolons) {
     const TKrADOConnectionString s(
-        "Provider=PostgreSQL; host = /tmp/sock ;PASSWORD=\"a;b\"\"c\";User ID='o''k';Port=");
+        "Provider=PostgreSQL;; host = /tmp/sock ;PASSWORD=\"a;b\"\"c\";User ID='o''k';Port=;");
     EXPECT_EQ(s.Value({"PROVIDER"}), "PostgreSQL");
     EXPECT_EQ(s.Value({"SERVER", "HOST"}), "/tmp/sock");
     EXPECT_EQ(s.Value({"PASSWORD"}), "a;b\"c");
     EXPECT_EQ(s.Value({"USER ID"}), "o'k");
-    EXPECT_TRUE(s.Has({"PORT"}));
     EXPECT_EQ(s.Value({"PORT"}), "");
     EXPECT_EQ(s.Value({"DATABASE"}), "");
 
