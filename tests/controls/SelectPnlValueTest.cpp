@@ -168,6 +168,11 @@ TEST(CompareRows, KeysFollowTheSortColumn) {
     EXPECT_EQ(CompareRows(a, a, 2, true), 0);
     // Case folding leaves double-byte characters alone: the trail byte 0x61 is no letter here.
     EXPECT_NE(CompareRows({"\x81\x61"}, {"\x81\x41"}, 0, true), 0);
+    // ... while a letter after a double-byte character is folded, and double-byte text orders
+    // after every ASCII text (bytes compare unsigned).
+    EXPECT_EQ(CompareRows({"\x81\x61" "b"}, {"\x81\x61" "B"}, 0, true), 0);
+    EXPECT_GT(CompareRows({"\xB0\xA1"}, {"z"}, 0, true), 0);
+    EXPECT_LT(CompareRows({"ab"}, {"ABC"}, 0, true), 0);
 }
 
 TEST(DuplicateKey, FollowsTheRule) {
