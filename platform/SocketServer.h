@@ -27,7 +27,7 @@ namespace krv {
 class TSocketServer {
 public:
     // Creates the object served under a name; null or an exception refuses the client with that
-    // reason.
+    // reason. Runs on the client's thread, under the call lock unless ConcurrentCalls is set.
     using Factory = std::function<DispatchPtr(const std::string& serverName)>;
 
     struct Options {
