@@ -2,8 +2,9 @@
 # A throwaway PostgreSQL cluster for the tests, reachable only through a Unix socket in a
 # temporary folder (no TCP port, so it never clashes with another server on the machine).
 #
-#   eval "$(bash scripts/pg.sh start)"   starts it and prints the KRV_PG_* settings to export
-#   bash scripts/pg.sh stop [folder]      stops it and removes its folder (default $KRV_PG_HOST)
+#   env=$(bash scripts/pg.sh start) && eval "$env"   starts it; prints the KRV_PG_* settings
+#   bash scripts/pg.sh stop [folder]                  stops it and removes its folder
+#                                                     (default $KRV_PG_HOST)
 #
 # The cluster stores text as the bytes it is given (SQL_ASCII, locale C), as the company
 # database keeps the code page's bytes. initdb refuses to run as root, so under root the server
@@ -40,6 +41,8 @@ start() {
 stop() {
   local bin folder=${1:-${KRV_PG_HOST:-}}
   [ -n "$folder" ] && [ -d "$folder/data" ] || { echo "pg.sh: no cluster to stop" >&2; return 0; }
+  # Only a folder that start made is removed.
+  case "$(basename "$folder")" in krv-pg.*) ;; *) echo "pg.sh: $folder is no test cluster" >&2; return 1 ;; esac
   bin=$(pg_bin)
   as_owner "$bin/pg_ctl" -D "$folder/data" -m fast -w stop >&2 || true
   rm -rf "$folder"

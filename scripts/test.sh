@@ -9,7 +9,8 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The data-access tests also run on PostgreSQL: a throwaway cluster lives for this run only.
-eval "$(bash scripts/pg.sh start)"
+pg_env=$(bash scripts/pg.sh start)  # a cluster that does not start fails the run
+eval "$pg_env"
 trap 'bash scripts/pg.sh stop' EXIT
 trap 'exit 130' INT TERM
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
