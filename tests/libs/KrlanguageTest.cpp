@@ -98,11 +98,23 @@ TEST_F(KrlanguageTest, TheJobCaptionBothWays) {
     EXPECT_EQ(Convert(toGb_, big5), gb);
 }
 
-TEST_F(KrlanguageTest, CharacterWithoutATargetFormBecomesTheDefaultCharacter) {
-    // "①" and "あ" exist in GB but not in BIG5; the text around them is kept.
-    EXPECT_EQ(Convert(toBig5_, "A①后あ"), "A?\xAB\xE1?");
-    // An invalid or cut-off double-byte sequence does not stop the conversion.
-    EXPECT_EQ(Convert(toBig5_, std::string("\xFF") + "后" + "\xB0"), "?\xAB\xE1?");
+// A character the target code page lacks is written as its standard counterpart there, so that
+// amounts and conditions survive; only what has none becomes the default character, once.
+TEST_F(KrlanguageTest, CharacterWithoutATargetFormBecomesItsCounterpart) {
+    struct Case {
+        const char* name;
+        std::string gb;
+        std::string big5;
+    } cases[] = {
+        {"financial numeral", "人民币叁仟伍佰元整", "\xA4\x48\xA5\xC1\xB9\xF4\xB0\xD1\xA5\x61\xA5\xEE\xA8\xD5\xA4\xB8\xBE\xE3"},
+        {"comparisons", "金额≤100且≥5", "\xAA\xF7\xC3\x42\xA1\xD8" "100" "\xA5\x42\xA1\xD9" "5"},
+        {"circled digit", "①后", "1\xAB\xE1"},
+        {"no counterpart", "Aあ后", "A?\xAB\xE1"},
+        {"invalid bytes", std::string("\xFF") + "后" + "\xB0", "?\xAB\xE1?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Convert(toBig5_, c.gb), c.big5) << c.name;
+    // The other way: a Traditional character whose Simplified form GB lacks stays as it is.
+    EXPECT_EQ(Convert(toGb_, "\xB0\x58" "\xAD\x70"), "\xD3\x92" "\xBC\xC6");  // 訏計 -> 訏计
 }
 
 TEST_F(KrlanguageTest, BoundaryInput) {
@@ -133,6 +145,9 @@ TEST_F(KrlanguageTest, UnusedEntryPointsChangeOnlyTheCodePage) {
     const std::string big5 = Convert(getBig5, "後台");  // already Traditional: bytes change, script stays
     EXPECT_EQ(big5, "\xAB\xE1\xA5\x78");
     EXPECT_EQ(Convert(getGb, big5), "後台");
+    // A Simplified character BIG5 lacks is one "?", and its trail byte is not read as a character.
+    EXPECT_EQ(Convert(getBig5, "们好吗"), "?\xA6\x6E?");
+    EXPECT_EQ(Convert(getBig5, "≤们a"), "\xA1\xD8?a");
 }
 
 }  // namespace
