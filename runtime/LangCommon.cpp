@@ -74,11 +74,12 @@ std::string LanguagePackagePath(TDesignType designType, const std::string& fileB
 TLangPackage::TLangPackage(XmlDocument document) : document_(std::move(document)) {
     XmlNode root = document_.DocumentElement();
     if (!root) return;
+    const XmlText msg("Msg");  // converted once, not per element
     XmlNodeList elements = root.SelectNodes("//*");  // document order: the first of a name wins
     for (int i = 0; i < elements.Length(); ++i) {
         XmlNode element = elements.Item(i);
         std::string name = element.NodeNameUtf8();
-        if (XmlNode message = element.AttributeNode("Msg")) messages_.emplace(name, message);
+        if (XmlNode message = element.AttributeNode(msg)) messages_.emplace(name, message);
         firstElements_.emplace(std::move(name), std::move(element));
     }
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/Registry.h"
@@ -90,6 +91,17 @@ void ReferenceParsedDocumentKept(benchmark::State& state) {
     Counters(state);
 }
 BENCHMARK(ReferenceParsedDocumentKept)->Unit(benchmark::kMillisecond);
+
+// What a lookup costs once after the package changed: the file read, parsed and indexed.
+void ParseAndIndexPackage(benchmark::State& state) {
+    for (auto _ : state) {
+        krv::XmlDocument document;
+        document.Load(TheInstallation().Package());
+        benchmark::DoNotOptimize(std::make_shared<const krv::TLangPackage>(std::move(document)));
+    }
+    Counters(state);
+}
+BENCHMARK(ParseAndIndexPackage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

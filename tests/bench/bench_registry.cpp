@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
@@ -81,6 +82,38 @@ void ReferenceReadAndFind(benchmark::State& state) {
     }
 }
 BENCHMARK(ReferenceReadAndFind)->Unit(benchmark::kMicrosecond);
+
+// What an open costs when the file has changed since the last one: read and parsed again (five
+// files taken in turn, more than are kept).
+void OpenKeyAfterAChange(benchmark::State& state) {
+    std::vector<std::string> copies;
+    for (int i = 0; i < 5; ++i) {
+        copies.push_back(TheExport().Path() + std::to_string(i));
+        fs::copy_file(TheExport().Path(), copies.back(), fs::copy_options::overwrite_existing);
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        krv::SetRegistryFilePath(copies[next++ % copies.size()]);
+        krv::TRegistry registry;
+        benchmark::DoNotOptimize(registry.OpenKeyReadOnly(kKey));
+    }
+    krv::SetRegistryFilePath(TheExport().Path());
+}
+BENCHMARK(OpenKeyAfterAChange)->Unit(benchmark::kMicrosecond);
+
+// A file written moments ago cannot be told unchanged by its time stamps: each open compares its
+// bytes with those parsed.
+void OpenKeyOfAFileJustWritten(benchmark::State& state) {
+    const std::string fresh = TheExport().Path() + ".fresh";
+    fs::copy_file(TheExport().Path(), fresh, fs::copy_options::overwrite_existing);
+    krv::SetRegistryFilePath(fresh);
+    for (auto _ : state) {
+        krv::TRegistry registry;
+        benchmark::DoNotOptimize(registry.OpenKeyReadOnly(kKey));
+    }
+    krv::SetRegistryFilePath(TheExport().Path());
+}
+BENCHMARK(OpenKeyOfAFileJustWritten)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 // One alert line: the folder comes from the registry, the line is appended to the day's file.
 void AlertLogLine(benchmark::State& state) {
