@@ -7,25 +7,6 @@ namespace krv {
 
 namespace {
 
-// The accelerator letter of a caption ("&A" marks A; "&&" is a plain "&"), upper-cased; 0 when
-// there is none.
-char AcceleratorOf(const std::string& caption) {
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(caption[i]))) {
-            ++i;
-            continue;
-        }
-        if (caption[i] != '&') continue;
-        if (caption[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        char c = caption[i + 1];
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return 0;
-}
-
 int FontPoints(const TFont& font) {
     return static_cast<int>(std::lround(std::abs(font.Height()) * 72.0 / 96.0));
 }
@@ -67,15 +48,6 @@ void TKrRadioButton::SetChecked(bool checked) { ChangeRadioCheck(*this, checked_
 void TKrRadioButton::SetAlignment(TAlignment alignment) {
     alignment_ = alignment == taLeftJustify ? taLeftJustify : taRightJustify;
     Invalidate();
-}
-
-bool TKrRadioButton::DialogKey(Word key, TShiftState shift) {
-    const char accelerator = AcceleratorOf(GetText());
-    if (accelerator && shift.Contains(ssAlt) && key == static_cast<unsigned char>(accelerator) && CanFocus()) {
-        SetFocus();
-        return true;
-    }
-    return TButtonControl::DialogKey(key, shift);
 }
 
 void TKrRadioButton::Paint() {

@@ -21,9 +21,8 @@ class TKrRadioButton : public TButtonControl {
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment alignment);
 
+    // Alt and the caption's accelerator letter focus the button (the library's accelerator handling).
     void UserClick() override { SetChecked(true); }
-    // Alt and the caption's accelerator letter focus the button.
-    bool DialogKey(Word key, TShiftState shift) override;
 
 protected:
     void Paint() override;

@@ -95,6 +95,13 @@ bool TMessageButton::DialogKey(Word key, TShiftState shift) {
     return true;
 }
 
+bool TMessageButton::DialogChar(Word key) {
+    if (!IsAccel(key, Caption()) || !CanFocus()) return TCustomControl::DialogChar(key);
+    SetFocus();
+    if (Focused()) Click();
+    return true;
+}
+
 // ---- TMessageForm ----------------------------------------------------------------------------
 
 const TClassInfo& TMessageForm::StaticClassInfo() {
@@ -201,6 +208,15 @@ TDialogRecord DescribeDialog(const TMessageForm& dialog) {
     return record;
 }
 
+// An action acts as a person on the open dialog, so the dialog shows while it runs (its buttons
+// can then take the focus and be pressed).
+static int ActOnShownDialog(TMessageForm& dialog, const std::function<int(TMessageForm&)>& action) {
+    dialog.SetVisible(true);
+    int result = action(dialog);
+    dialog.SetVisible(false);
+    return result;
+}
+
 bool THeadlessDialogDriver::NextAnswer(Answer& answer) {
     if (answers_.empty()) return false;
     answer = std::move(answers_.front());
@@ -215,7 +231,7 @@ int THeadlessDialogDriver::ShowDialog(TMessageForm& dialog) {
     Answer answer;
     int result = mrNone;
     if (NextAnswer(answer))
-        result = answer.action ? answer.action(dialog) : answer.result;
+        result = answer.action ? ActOnShownDialog(dialog, answer.action) : answer.result;
     else if (TMessageButton* def = dialog.DefaultButton())
         result = def->ModalResult();
     records_[index].result = result;

@@ -40,6 +40,8 @@ class TMessageButton : public TCustomControl {
     void Click() override;
     bool FocusOnClick() const override { return true; }
     bool DialogKey(Word key, TShiftState shift) override;
+    // Alt and the caption's accelerator letter ("是(&Y)") press the button.
+    bool DialogChar(Word key) override;
 
 private:
     TModalResult modalResult_ = mrNone;

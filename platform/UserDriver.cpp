@@ -82,7 +82,8 @@ void TUserDriver::Reset() {
 bool TUserDriver::Focus(TWinControl* control) {
     if (!control) return false;
     Application->Dispatch(control, [&] { control->SetFocus(); });
-    return control->Focused();
+    // Compared by address: a handler run by the focus change may have freed the control.
+    return FocusedControl() == control;
 }
 
 TWinControl* TUserDriver::FocusedControl() const {

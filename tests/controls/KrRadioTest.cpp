@@ -91,9 +91,10 @@ TEST_F(KrRadioButtonTest, AltAndTheAcceleratorFocusWithoutChecking) {
     TEdit* edit = Make<TEdit>();
     TKrRadioButton* button = Make<TKrRadioButton>();
     button->SetCaption("后台处理(&B)");
-    edit->SetFocus();
-    EXPECT_FALSE(button->DialogKey('B', {}));
-    EXPECT_TRUE(button->DialogKey('B', {ssAlt}));
+    user.Focus(edit);
+    user.PressKey('B');
+    EXPECT_TRUE(edit->Focused());
+    user.PressKey('B', {ssAlt});
     EXPECT_TRUE(button->Focused());
     EXPECT_FALSE(button->Checked());
 }

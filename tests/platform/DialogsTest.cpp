@@ -59,6 +59,18 @@ TEST_F(DialogsTest, CallersReplaceCaptionTitleAndFontBeforeShowing) {
     EXPECT_EQ(shown->fontCharset, GB2312_CHARSET);
 }
 
+TEST_F(DialogsTest, AltAndTheCaptionLetterPressesAButton) {
+    TMessageForm* dialog = CreateMessageDialog("确定删除?", mtConfirmation, {mbYes, mbNo});
+    SetStrProp(dialog->FindComponent("Yes"), "Caption", "是(&Y)");
+    SetStrProp(dialog->FindComponent("No"), "Caption", "否(&N)");
+    user.OnNextDialog([](TMessageForm& shown) {
+        shown.DispatchKey('N', TShiftState{ssAlt}, "");
+        return shown.ModalResult();
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrNo);
+    dialog->Free();
+}
+
 TEST_F(DialogsTest, MessageBoxesGoThroughTheSameDriver) {
     EXPECT_EQ(Application->MessageBox("pause", "Debug", MB_OK), IDOK);
     user.AnswerNextDialog(IDRETRY);
