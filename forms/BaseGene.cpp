@@ -390,7 +390,6 @@ bool TfrmBaseGene::ServesProgramCode() const {
 
 // Connected means a server object is in hand: the local server opens no connection.
 bool TfrmBaseGene::ConnectToServer() {
-    MainMidas.Close();
     if (!ConfigureServerAddress()) return false;
     ConfigureConnection(MainMidas);
     if (!MainMidas.ServerName.empty()) ConnectServer();
