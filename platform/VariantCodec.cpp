@@ -130,7 +130,15 @@ void TWireReader::ExpectEnd() const {
     if (Remaining() != 0) Malformed(std::to_string(Remaining()) + " bytes follow the end of a message");
 }
 
-Variant TWireReader::Value() { return Value(0); }
+void TWireReader::Claim(uint64_t count) {
+    if (count > valuesLeft_) Malformed("more than " + std::to_string(kMaxWireValues) + " values in one message");
+    valuesLeft_ -= count;
+}
+
+Variant TWireReader::Value() {
+    Claim(1);
+    return Value(0);
+}
 
 Variant TWireReader::Value(int depth) {
     const uint8_t tag = Byte();
@@ -178,8 +186,10 @@ Variant TWireReader::Array(int dimensions, int depth) {
         count *= uint64_t(bounds.back().Count());  // each count < 2^31: no overflow
     }
     // Every element takes at least one byte: a count the input cannot hold is refused before
-    // anything is allocated for it.
+    // anything is allocated for it. Arrays nested in arrays each allocate their elements before
+    // reading them, so the elements are counted here, when they are allocated.
     if (count > Remaining()) Malformed("an array claims more elements than its message holds");
+    Claim(count);
     Variant array = Variant::MakeArray(bounds);
     // Built by appending: constructing each element in place costs less than assigning it.
     std::vector<Variant>& elements = array.Elements();

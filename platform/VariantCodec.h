@@ -4,8 +4,8 @@
 // arrays their dimensions (low bound, count) and then their elements in storage order.
 //
 // The reader takes bytes from outside: whatever it is given, it either yields a value or raises
-// EWireFormatError; it never allocates more than the input could hold and never recurses deeper
-// than kMaxWireNesting.
+// EWireFormatError; it never allocates for elements the input could not hold, never for more
+// than kMaxWireValues values in one message, and never recurses deeper than kMaxWireNesting.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,9 @@ KRV_DECLARE_EXCEPTION(EWireFormatError, Exception);
 // Arrays within arrays deeper than this are refused both ways, so a peer never sends what the
 // other side rejects and a hostile input cannot exhaust the stack.
 inline constexpr int kMaxWireNesting = 64;
+// Each value costs a Variant in memory (about a hundred bytes) however few bytes it takes on the
+// wire, so the number of values in one message is bounded apart from its size.
+inline constexpr uint64_t kMaxWireValues = uint64_t(1) << 20;
 
 // Appends to a byte buffer.
 class TWireWriter {
@@ -50,6 +53,7 @@ public:
     uint64_t Unsigned();
     int64_t Signed();
     std::string_view Text();
+    // One value, counted against the message's kMaxWireValues.
     Variant Value();
     size_t Offset() const { return offset_; }
     size_t Remaining() const { return bytes_.size() - offset_; }
@@ -61,8 +65,11 @@ private:
     Variant Array(int dimensions, int depth);
     VarArrayBound Bound();
     std::string_view Take(size_t count);
+    // Counts values about to be allocated against what the message may still hold.
+    void Claim(uint64_t count);
     std::string_view bytes_;
     size_t offset_ = 0;
+    uint64_t valuesLeft_ = kMaxWireValues;
 };
 
 // Whole values, for callers that need no framing of their own.

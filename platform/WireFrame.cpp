@@ -83,11 +83,9 @@ WireRequest DecodeRequest(std::string_view payload) {
         throw EWireFormatError("Malformed data on the connection: unknown request " + std::to_string(op));
     request.op = WireOp(op);
     request.name = std::string(reader.Text());
+    // The arguments grow as they are read, each counted by the reader: a claimed count alone
+    // allocates nothing.
     const uint64_t count = reader.Unsigned();
-    if (count > reader.Remaining())
-        throw EWireFormatError("Malformed data on the connection: more arguments than the request holds");
-    request.args.reserve(size_t(count));
-    request.argBytes.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
         const size_t start = reader.Offset();
         request.args.push_back(reader.Value());

@@ -21,7 +21,7 @@ namespace krv {
 
 inline constexpr size_t kFrameHeaderBytes = 4;
 // Larger frames are refused before anything is allocated for them.
-inline constexpr uint32_t kDefaultMaxFrameBytes = 64u << 20;
+inline constexpr uint32_t kDefaultMaxFrameBytes = 16u << 20;
 // Sent with the open request; a server refuses a client that speaks another version.
 inline constexpr int kWireVersion = 1;
 

@@ -65,6 +65,31 @@ TEST(WireCodec, NestingUpToTheLimitTravelsAndBeyondIsRefusedBeforeSending) {
     EXPECT_THROW(EncodeVariant(Nested(kMaxWireNesting + 1)), EWireFormatError);
 }
 
+// An array header claiming `count` elements, low bound 0.
+std::string ArrayHeader(uint64_t count) {
+    std::string bytes = Bytes({9, 0});
+    TWireWriter(bytes).Unsigned(count);
+    return bytes;
+}
+
+TEST(WireCodec, ValuesBeyondTheMessageBudgetAreRefusedBeforeTheyAreAllocated) {
+    // The array counts as one value, each empty element (one byte) as one more.
+    EXPECT_THROW(DecodeVariant(ArrayHeader(kMaxWireValues) + std::string(kMaxWireValues, '\0')), EWireFormatError);
+
+    // Arrays nested in arrays, each claiming as many elements as the bytes could hold: the claims
+    // add up before any of them is read, so the allocations stop at the budget.
+    constexpr uint64_t kClaim = kMaxWireValues / 5;
+    std::string nested;
+    for (int level = 0; level < 10; ++level) nested += ArrayHeader(kClaim);
+    nested += std::string(kClaim + 1, '\0');
+    try {
+        DecodeVariant(nested);
+        FAIL() << "decoded";
+    } catch (const EWireFormatError& error) {
+        EXPECT_NE(error.Message().find("values in one message"), std::string::npos) << error.Message();
+    }
+}
+
 TEST(WireCodec, ExtremesKeepTheirValue) {
     for (const Variant& value : {Variant(INT64_MIN), Variant(INT64_MAX), Variant(int64_t(-1)), Variant(-0.0),
                                  Variant(1e308), Variant::FromDate(-693593.5)}) {
