@@ -1,8 +1,9 @@
 #include "platform/IniFiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <unordered_set>
+#include <string_view>
 
 #include "platform/CodePage.h"
 #include "platform/SysUtils.h"
@@ -34,18 +35,18 @@ std::string ReadFileText(const std::string& path) {
 }
 
 // Blanks and tabs only: a GB byte is never taken for a blank.
-std::string TrimBlanks(const std::string& s) {
+std::string_view TrimBlanks(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
 }
 
-std::string Unquoted(const std::string& value) {
+std::string Unquoted(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
-        return value.substr(1, value.size() - 2);
-    return value;
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
 }
 
 }  // namespace
@@ -56,49 +57,43 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
 
 void TIniFile::Parse(const std::string& text) {
     Section* current = nullptr;  // null before the first section and inside a repeated one
-    std::unordered_set<std::string> keysSeen;  // upper-cased keys of the current section
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = TrimBlanks(text.substr(start, end - start));
-        start = end + 1;
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        std::string_view line = TrimBlanks(rest.substr(0, end));
+        size_t next = end + (rest.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        rest.remove_prefix(std::min(next, rest.size()));
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
-            size_t close = line.find(']');
-            std::string name = TrimBlanks(line.substr(1, close == std::string::npos
-                                                             ? std::string::npos
-                                                             : close - 1));
-            if (FindSection(name)) {
-                current = nullptr;  // the first section of a name is the one read
-            } else {
-                sections_.push_back({name, {}});
+            std::string name(TrimBlanks(line.substr(1, line.find(']') - 1)));
+            // The first section of a name is the one read.
+            auto [at, added] = sectionIndex_.try_emplace(UpperCase(name), sections_.size());
+            current = nullptr;
+            if (added) {
+                sections_.push_back({std::move(name), {}, {}});
                 current = &sections_.back();
-                keysSeen.clear();
             }
             continue;
         }
         size_t eq = line.find('=');
-        if (!current || eq == std::string::npos) continue;
-        std::string key = TrimBlanks(line.substr(0, eq));
+        if (!current || eq == std::string_view::npos) continue;
+        std::string key(TrimBlanks(line.substr(0, eq)));
         if (key.empty()) continue;
-        if (keysSeen.insert(UpperCase(key)).second) current->entries.emplace_back(key, Unquoted(TrimBlanks(line.substr(eq + 1))));
+        if (current->entryIndex.try_emplace(UpperCase(key), current->entries.size()).second)
+            current->entries.emplace_back(std::move(key), Unquoted(TrimBlanks(line.substr(eq + 1))));
     }
 }
 
 const TIniFile::Section* TIniFile::FindSection(const std::string& section) const {
-    for (const auto& s : sections_)
-        if (SameText(s.name, section)) return &s;
-    return nullptr;
+    auto at = sectionIndex_.find(UpperCase(section));
+    return at == sectionIndex_.end() ? nullptr : &sections_[at->second];
 }
 
 const std::string* TIniFile::FindValue(const std::string& section, const std::string& key) const {
     const Section* s = FindSection(section);
     if (!s) return nullptr;
-    for (const auto& entry : s->entries)
-        if (SameText(entry.first, key)) return &entry.second;
-    return nullptr;
+    auto at = s->entryIndex.find(UpperCase(key));
+    return at == s->entryIndex.end() ? nullptr : &s->entries[at->second].second;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ private:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;  // first of each key only
+        std::unordered_map<std::string, size_t> entryIndex;         // upper-cased key -> entry
     };
     const Section* FindSection(const std::string& section) const;
     const std::string* FindValue(const std::string& section, const std::string& key) const;
@@ -48,6 +50,8 @@ private:
 
     std::string fileName_;
     std::vector<Section> sections_;
+    // Upper-cased name -> section, so that reading grows linearly with the number of sections.
+    std::unordered_map<std::string, size_t> sectionIndex_;
 };
 
 }  // namespace krv

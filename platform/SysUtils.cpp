@@ -180,8 +180,21 @@ double EncodeTime(int hour, int minute, int second, int millisecond) {
     return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
 }
 
+bool IsDateInCalendar(double date) {
+    // 0001-01-01 up to the end of 9999-12-31; a NaN fails both comparisons.
+    return date >= -693593.0 && date < 2958466.0;
+}
+
+namespace {
+// The whole days of a date in the calendar, so that no integer conversion can overflow.
+int64_t CalendarDay(double date) {
+    if (!IsDateInCalendar(date)) throw EConvertError("Invalid argument to date decode");
+    return int64_t(std::floor(date));
+}
+}  // namespace
+
 void DecodeDate(double date, int& year, int& month, int& day) {
-    CivilFromDays(int64_t(std::floor(date)) + kEpochOffset, year, month, day);
+    CivilFromDays(CalendarDay(date) + kEpochOffset, year, month, day);
 }
 
 void DecodeTime(double date, int& hour, int& minute, int& second, int& millisecond) {
@@ -196,7 +209,7 @@ void DecodeTime(double date, int& hour, int& minute, int& second, int& milliseco
 
 int DayOfWeek(double date) {
     // 1899-12-30 was a Saturday (7).
-    int64_t days = int64_t(std::floor(date));
+    int64_t days = CalendarDay(date);
     return int(((days % 7) + 7 + 6) % 7) + 1;
 }
 

@@ -110,6 +110,11 @@ bool TryEncodeDate(int year, int month, int day, double& date);
 // Raises EConvertError "Invalid argument to date encode" for a date outside 1..9999.
 double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, int millisecond);
+// Whether a date value lies in the calendar the conversions handle, 0001-01-01 to 9999-12-31
+// (NaN and infinities do not).
+bool IsDateInCalendar(double date);
+// Raises EConvertError "Invalid argument to date decode" for a date outside the calendar, as
+// DayOfWeek, FormatDateTime, DateTimeToStr and DateToStr do.
 void DecodeDate(double date, int& year, int& month, int& day);
 void DecodeTime(double date, int& hour, int& minute, int& second, int& millisecond);
 // 1 = Sunday ... 7 = Saturday.

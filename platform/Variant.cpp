@@ -134,7 +134,9 @@ std::string Variant::AsString() const {
         case VarKind::Integer: return IntToStr(int_);
         case VarKind::Boolean: return bool_ ? "True" : "False";
         case VarKind::Float: return FloatToStr(float_);
-        case VarKind::Date: return DateTimeToStr(float_);
+        case VarKind::Date:
+            if (!IsDateInCalendar(float_)) break;
+            return DateTimeToStr(float_);
         case VarKind::String: return text_;
         case VarKind::WideString: return WideToAnsi(wide_);
         case VarKind::Dispatch:
@@ -197,21 +199,23 @@ double Variant::AsFloat() const {
 }
 
 double Variant::AsDate() const {
+    // Whatever it comes from, a date outside the calendar can be neither printed nor split.
     double value = 0;
     switch (kind_) {
         case VarKind::Empty: return 0;
-        case VarKind::Integer: return double(int_);
+        case VarKind::Integer: value = double(int_); break;
         case VarKind::Float:
-        case VarKind::Date: return float_;
+        case VarKind::Date: value = float_; break;
         case VarKind::String:
         case VarKind::WideString: {
             std::string text = AsString();
-            if (TryStrToDateTime(text, value) || TryStrToFloat(text, value)) return value;
+            if (!TryStrToDateTime(text, value) && !TryStrToFloat(text, value)) CastError("Date");
             break;
         }
-        default: break;
+        default: CastError("Date");
     }
-    CastError("Date");
+    if (!IsDateInCalendar(value)) CastError("Date");
+    return value;
 }
 
 bool Variant::AsBoolean() const {

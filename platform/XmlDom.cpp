@@ -26,6 +26,11 @@ struct XmlDocumentData {
 namespace {
 
 constexpr int kErrUnsupportedEncoding = 100;  // beyond pugixml's own status codes
+constexpr int kErrInvalidUtf8 = 101;
+constexpr int kErrTooDeep = 102;
+// Far beyond any document of ours; deeper ones are refused so that no walk over a document, ours
+// or a caller's, can exhaust the stack.
+constexpr int kMaxDepth = 256;
 constexpr int kErrRefused = -2147467259;      // E_FAIL, for calls the document refuses
 
 // pugixml's parse options for documents as the DOM keeps them: declaration, document type,
@@ -55,13 +60,56 @@ pugi::xml_node TopOf(pugi::xml_node node) {
     return node;
 }
 
-void AppendText(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendText(child, out);
+// The node after `node` in document order below `top` that a walk entering only elements visits;
+// no node at the end. `depth` follows the moves (the children of `top` are at depth 1).
+pugi::xml_node NextInWalk(pugi::xml_node node, pugi::xml_node top, int& depth) {
+    if (node.type() == pugi::node_element && node.first_child()) {
+        ++depth;
+        return node.first_child();
     }
+    while (node != top && !node.next_sibling()) {
+        node = node.parent();
+        --depth;
+    }
+    return node == top ? pugi::xml_node() : node.next_sibling();
+}
+
+// Without recursion: the depth of a document is the input's choice.
+void AppendText(pugi::xml_node top, std::string& out) {
+    int depth = 1;
+    for (pugi::xml_node node = top.first_child(); node; node = NextInWalk(node, top, depth))
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+}
+
+// The first element nested deeper than kMaxDepth, or no node.
+pugi::xml_node TooDeepElement(pugi::xml_node top) {
+    int depth = 1;
+    for (pugi::xml_node node = top.first_child(); node; node = NextInWalk(node, top, depth))
+        if (depth > kMaxDepth && node.type() == pugi::node_element) return node;
+    return {};
+}
+
+// The offset of the first byte that is no part of well-formed UTF-8, or npos.
+size_t InvalidUtf8Offset(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size;) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > size) return i;
+        // The second byte's range also rules out overlong forms, surrogates and code points
+        // beyond U+10FFFF.
+        unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+        unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        if (p[i + 1] < low || p[i + 1] > high) return i;
+        for (size_t k = 2; k < length; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return i;
+        i += length;
+    }
+    return std::string::npos;
 }
 
 std::string LowerAscii(std::string s) {
@@ -352,18 +400,29 @@ bool XmlDocument::Fail(int code, std::string reason) {
     return false;
 }
 
-bool XmlDocument::Parse(const void* data, size_t size, pugi::xml_encoding encoding) {
-    data_->detached.clear();
-    pugi::xml_parse_result result = data_->doc.load_buffer(data, size, kParseOptions, encoding);
-    if (result) {
-        data_->parseError = {};
-        return true;
-    }
-    long offset = static_cast<long>(result.offset);
-    Fail(static_cast<int>(result.status),
-         std::string(result.description()) + " (at offset " + std::to_string(offset) + ")");
+bool XmlDocument::Fail(int code, const std::string& reason, long offset) {
+    Fail(code, reason + " (at offset " + std::to_string(offset) + ")");
     data_->parseError.FilePos = offset;
     return false;
+}
+
+bool XmlDocument::Parse(const void* data, size_t size, pugi::xml_encoding encoding) {
+    data_->detached.clear();
+    // pugixml keeps UTF-8 bytes as they come: text in another code page would load as garbage.
+    if (encoding == pugi::encoding_utf8) {
+        size_t bad = InvalidUtf8Offset(data, size);
+        if (bad != std::string::npos)
+            return Fail(kErrInvalidUtf8, "Invalid UTF-8 text; the document declares no other encoding",
+                        static_cast<long>(bad));
+    }
+    pugi::xml_parse_result result = data_->doc.load_buffer(data, size, kParseOptions, encoding);
+    if (!result)
+        return Fail(static_cast<int>(result.status), result.description(), static_cast<long>(result.offset));
+    if (pugi::xml_node deep = TooDeepElement(data_->doc))
+        return Fail(kErrTooDeep, "Elements are nested more than " + std::to_string(kMaxDepth) + " levels deep",
+                    static_cast<long>(deep.offset_debug()));
+    data_->parseError = {};
+    return true;
 }
 
 bool XmlDocument::Load(const std::string& path) {

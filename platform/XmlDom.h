@@ -130,7 +130,8 @@ public:
     XmlDocument();  // a new, empty document
 
     // From a file, honouring its byte order mark or declared encoding (UTF-8, UTF-16, GB2312/GBK,
-    // BIG5, Latin-1 ...). False when it did not load; the document is then empty and ParseError
+    // BIG5, Latin-1 ...); without either the file must be UTF-8. False when it did not load (also
+    // for elements nested more than 256 levels deep); the document is then empty and ParseError
     // tells why.
     bool Load(const std::string& path);
     // From the bytes of a file, read the way Load reads them.
@@ -156,6 +157,7 @@ public:
 private:
     bool Parse(const void* data, size_t size, pugi::xml_encoding encoding);
     bool Fail(int code, std::string reason);
+    bool Fail(int code, const std::string& reason, long offset);
     std::shared_ptr<XmlDocumentData> data_;
 };
 

@@ -1,5 +1,7 @@
 #include "runtime/CorvantisINI.h"
 
+#include <algorithm>
+
 #include "platform/Classes.h"
 #include "platform/CodePage.h"
 #include "platform/IniFiles.h"
@@ -11,6 +13,8 @@ namespace krv {
 namespace {
 
 const char* const kRegistryKey = "Software\\KRV\\Corvantis";
+// The most application servers a client settings file may list.
+const std::ptrdiff_t kMaxServers = 256;
 const size_t kMaxUserName = 32;
 
 std::string SystemCodePageText() {
@@ -134,7 +138,9 @@ TCorvantisIniC::TCorvantisIniC() {
     ComputeConvertKinds();
 
     if (!addresses.empty() && addresses.back() == ';') addresses.pop_back();
-    if (addresses.empty()) {
+    // A list past the bound is damaged, not an installation's servers: it is refused as an empty
+    // one is, before a server list of its size is built.
+    if (addresses.empty() || std::count(addresses.begin(), addresses.end(), ';') >= kMaxServers) {
         ErrorID = "E;000016";
         return;
     }

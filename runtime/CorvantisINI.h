@@ -46,7 +46,9 @@ class TCorvantisIniC : public TCorvantisIniBase {
 public:
     TCorvantisIniC();
 
-    Variant ServerList;  // [0, i] address, [1, i] port of server i; empty when there is none
+    // [0, i] address, [1, i] port of server i; empty when there is none or more than 256 are
+    // listed (ErrorID "E;000016" then).
+    Variant ServerList;
     std::string ErrorID;
     std::string LangType;
     std::vector<std::string> DLLPathList;  // folders searched for server modules

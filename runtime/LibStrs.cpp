@@ -1,6 +1,8 @@
 #include "runtime/LibStrs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <mutex>
 #include <optional>
 
@@ -46,49 +48,99 @@ bool VariantInt(const Variant& v, int& value) {
     }
 }
 
-// Dates of the years 1..9999 only, so that no conversion leaves the calendar.
-const double kFirstDate = -693593;   // 0001-01-01
-const double kLastDate = 2958465;    // 9999-12-31
-
-bool InCalendar(double date) { return date >= kFirstDate && date < kLastDate + 1; }
-
 bool SplitDate(double date, int& year, int& month, int& day) {
-    if (!InCalendar(date)) return false;
+    if (!IsDateInCalendar(date)) return false;
     DecodeDate(date, year, month, day);
     return true;
 }
 
-// Zero-padded to at least `width` digits; the date arithmetic writes many of these, so it
-// skips the general formatter.
-void AppendPadded(std::string& out, int value, int width) {
-    char digits[12];
-    int n = 0;
-    unsigned v = value < 0 ? 0u - unsigned(value) : unsigned(value);
-    do digits[n++] = char('0' + v % 10); while ((v /= 10) != 0);
-    if (value < 0) out += '-';
-    for (int i = n; i < width; ++i) out += '0';
-    while (n > 0) out += digits[--n];
-}
+// A date of the calendar split into its parts.
+struct Civil {
+    int year = 0, month = 0, day = 0;
+};
 
-std::string Padded(int value, int width) {
-    std::string out;
-    AppendPadded(out, value, width);
-    return out;
-}
-
-std::string Ymd(int year, int month, int day) {
-    std::string out;
-    out.reserve(8);
-    AppendPadded(out, year, 4);
-    AppendPadded(out, month, 2);
-    AppendPadded(out, day, 2);
-    return out;
+// "yyyymmdd" of a date in the calendar, written in place: the date arithmetic writes many.
+std::string YmdText(const Civil& c) {
+    char text[8];
+    int y = c.year;
+    for (int i = 3; i >= 0; --i, y /= 10) text[i] = char('0' + y % 10);
+    text[4] = char('0' + c.month / 10);
+    text[5] = char('0' + c.month % 10);
+    text[6] = char('0' + c.day / 10);
+    text[7] = char('0' + c.day % 10);
+    return std::string(text, 8);
 }
 
 // A date value as "yyyymmdd"; "" outside the calendar.
 std::string YmdOf(double date) {
-    int y, m, d;
-    return SplitDate(date, y, m, d) ? Ymd(y, m, d) : std::string();
+    Civil c;
+    return SplitDate(date, c.year, c.month, c.day) ? YmdText(c) : std::string();
+}
+
+bool AllDigits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int DigitsValue(std::string_view s) {
+    int value = 0;
+    for (char c : s) value = value * 10 + (c - '0');
+    return value;
+}
+
+// The parts of an eight-character date text, each 0 when it is no integer. The usual all-digit
+// text is read in place, without copies or the general number reader.
+Civil YmdParts(std::string_view s) {
+    const std::string_view pieces[3] = {s.substr(0, 4), s.substr(4, 2), s.substr(6, 2)};
+    int parts[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        if (AllDigits(pieces[i]))
+            parts[i] = DigitsValue(pieces[i]);
+        else if (!ParseInt(std::string(pieces[i]), parts[i]))
+            parts[i] = 0;
+    }
+    return {parts[0], parts[1], parts[2]};
+}
+
+double DateOf(const Civil& c) {
+    double date = 0;
+    TryEncodeDate(c.year, c.month, c.day, date);
+    return date;
+}
+
+// A "yyyymmdd" text as its parts and date value; false when it is no date (0 is no date either).
+bool ReadDate(std::string_view s, Civil& c, double& date) {
+    if (s.size() != 8) return false;
+    c = YmdParts(s);
+    if (!IsValidDate(c.year, c.month, c.day)) return false;
+    date = DateOf(c);
+    return date != 0;
+}
+
+// Moved by whole months (64-bit, so that no amount overflows), the day pulled back to the
+// month's last; false when the year leaves 1..9999.
+bool ShiftMonths(Civil& c, int64_t months) {
+    int64_t total = int64_t(c.year) * 12 + c.month + months;
+    int64_t month = total % 12, year = total / 12;
+    if (month == 0) month = 12, --year;
+    if (year < 1 || year > 9999) return false;
+    c.year = int(year);
+    c.month = int(month);
+    c.day = std::min(c.day, DaysInAMonth(c.year, c.month));
+    return true;
+}
+
+bool ShiftYears(Civil& c, int64_t years) {
+    int64_t year = c.year + years;
+    if (year < 1 || year > 9999) return false;
+    c.year = int(year);
+    c.day = std::min(c.day, DaysInAMonth(c.year, c.month));
+    return true;
+}
+
+// A date moved by days; "" when it is no date or leaves the calendar.
+std::string MovedByDays(const Civil& c, double days) {
+    double date = DateOf(c);
+    return date == 0 ? std::string() : YmdOf(date + days);
 }
 
 // The first six characters ("yyyymm") of a date text.
@@ -253,60 +305,40 @@ double ParseDateStyle(const std::string& s, int style, const std::string& separa
     if (!TryEncodeDate(year, month, 1, first)) return 0;
     // The day is not held to the month's length: 31 April is 1 May.
     double date = first + (day - 1);
-    return InCalendar(date) ? date : 0;
+    return IsDateInCalendar(date) ? date : 0;
 }
 
 double YmdToDate(const std::string& s) {
-    if (s.size() != 8) return 0;
-    int parts[3];
-    const std::string pieces[3] = {s.substr(0, 4), s.substr(4, 2), s.substr(6, 2)};
-    for (int i = 0; i < 3; ++i)
-        if (!ParseInt(pieces[i], parts[i])) parts[i] = 0;
+    Civil c;
     double date = 0;
-    if (!TryEncodeDate(parts[0], parts[1], parts[2], date)) return 0;
-    return date;
+    return ReadDate(s, c, date) ? date : 0;
 }
 
 bool IsValidYmd(const std::string& s) {
     if (s.empty()) return true;
-    if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (s.size() != 8 || !AllDigits(s)) return false;
     return YmdToDate(s) != 0 && s >= "17530101" && s <= "99991231";
 }
 
 int DaysInMonthOf(int year, int month) { return DaysInAMonth(year, month); }
 
 // ---- date arithmetic -------------------------------------------------------------------------
+// Every amount is widened to 64 bits before it is added or multiplied, and every result is
+// checked against the calendar, so that no input can overflow.
 
 namespace {
 
-// The day pulled back until the date is valid; false when even day 1 is none (a year outside
-// 1..9999) or the day is below 1.
-bool ClampDay(int year, int month, int& day) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-    day = std::min(day, DaysInAMonth(year, month));
-    return true;
-}
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 std::string AddToDate(double date, const std::string& unit, int amount) {
-    int y, m, d;
-    if (!SplitDate(date, y, m, d)) return {};
-    std::string u = UpperCase(unit);
-    if (u == "D") return YmdOf(std::floor(date) + amount);
-    if (u == "M") {
-        int64_t total = int64_t(y) * 12 + m + amount;
-        int64_t month = total % 12, year = total / 12;
-        if (month == 0) month = 12, --year;
-        if (year < 1 || year > 9999) return {};
-        y = int(year), m = int(month);
-    } else if (u == "Y") {
-        int64_t year = int64_t(y) + amount;
-        if (year < 1 || year > 9999) return {};
-        y = int(year);
-    } else {
-        return {};
+    Civil c;
+    if (!SplitDate(date, c.year, c.month, c.day)) return {};
+    switch (unit.size() == 1 ? UpperAscii(unit[0]) : 0) {
+        case 'D': return YmdOf(std::floor(date) + amount);
+        case 'M': return ShiftMonths(c, amount) ? YmdText(c) : std::string();
+        case 'Y': return ShiftYears(c, amount) ? YmdText(c) : std::string();
+        default: return {};
     }
-    if (!ClampDay(y, m, d)) return {};
-    return Ymd(y, m, d);
 }
 
 }  // namespace
@@ -314,7 +346,7 @@ std::string AddToDate(double date, const std::string& unit, int amount) {
 std::string AddToYmd(const Variant& value, const std::string& unit, int amount) {
     double date = 0;
     switch (value.Kind()) {
-        case VarKind::String:
+        case VarKind::String: date = YmdToDate(value.NarrowRef()); break;
         case VarKind::WideString: date = YmdToDate(value.AsString()); break;
         // A day count reaches here as a date or, from C++ callers, as a plain double.
         case VarKind::Date:
@@ -326,68 +358,69 @@ std::string AddToYmd(const Variant& value, const std::string& unit, int amount) 
 }
 
 std::string WeekEdgeDate(const std::string& baseYmd, int weeks, const std::string& edge) {
-    double base = YmdToDate(baseYmd);
-    if (base == 0) return {};
+    Civil c;
+    double base = 0;
+    if (!ReadDate(baseYmd, c, base)) return {};
     double moved = base + 7.0 * weeks;
-    if (!InCalendar(moved)) return {};
+    if (!IsDateInCalendar(moved)) return {};
     int weekday = DayOfWeek(moved);
     return YmdOf(moved + (edge == "1" ? 1 - weekday : 7 - weekday));
 }
 
 namespace {
 
-std::string ShiftMonths(const std::string& ymd, int months) { return AddToYmd(ymd, "M", months); }
-
-std::string LastDayOf(const std::string& ymd) {
-    int year = 0, month = 0;
-    ParseInt(ymd.substr(0, 4), year);
-    ParseInt(ymd.substr(4, 2), month);
-    return YearMonthOf(ymd) + Padded(DaysInMonthOf(year, month), 2);
-}
-
 // Every N weeks on weekday w (0 = Sunday).
 std::string WeeklyStart(const std::string& startYmd, int weeks, int weekday) {
-    double start = YmdToDate(startYmd);
-    if (start == 0) return {};
-    int b = DayOfWeek(start), t = weekday + 1;
-    double moved = start + 7.0 * (t < b ? weeks : weeks - 1);
-    if (!InCalendar(moved)) return {};
-    return YmdOf(moved + (t - DayOfWeek(moved)));
+    Civil c;
+    double start = 0;
+    if (!ReadDate(startYmd, c, start)) return {};
+    const int64_t b = DayOfWeek(start), t = int64_t(weekday) + 1;
+    double moved = start + 7.0 * double(t < b ? weeks : int64_t(weeks) - 1);
+    if (!IsDateInCalendar(moved)) return {};
+    return YmdOf(moved + double(t - DayOfWeek(moved)));
 }
 
-// Every N months on day d; a day the month lacks gives its last day.
+// Every N months on day d; a day the month lacks (or a month before 1753, which no date text
+// may name) gives the month's last day.
 std::string FixedDayStart(const std::string& startYmd, int months, int day) {
-    int startDay = 0;
-    if (YmdToDate(startYmd) == 0 || !ParseInt(startYmd.substr(6, 2), startDay)) return {};
-    std::string shifted = ShiftMonths(startYmd, day >= startDay ? months - 1 : months);
-    if (shifted.empty()) return {};
-    std::string candidate = YearMonthOf(shifted) + Padded(day, 2);
-    return IsValidYmd(candidate) ? candidate : LastDayOf(shifted);
+    Civil c;
+    double start = 0;
+    if (!ReadDate(startYmd, c, start)) return {};
+    if (!ShiftMonths(c, day >= c.day ? int64_t(months) - 1 : months)) return {};
+    const int last = DaysInAMonth(c.year, c.month);
+    c.day = day >= 1 && day <= last && c.year >= 1753 ? day : last;
+    return YmdText(c);
 }
 
 // The ordinal-th weekday (0 first ... 3 fourth, 4 last) of the month `offset` months after the
-// start's month.
-std::string OrdinalWeekdayOfMonth(const std::string& startYmd, int offset, int ordinal,
-                                  int weekday) {
-    std::string shifted = ShiftMonths(startYmd, offset);
-    if (shifted.empty()) return {};
-    int t = weekday + 1;
+// month of `c`, as a date value; false when that month leaves the calendar.
+bool OrdinalWeekdayOfMonth(Civil c, int64_t offset, int ordinal, int weekday, double& result) {
+    if (!ShiftMonths(c, offset)) return false;
+    const int64_t t = int64_t(weekday) + 1;
     if (ordinal == 4) {
-        double last = YmdToDate(LastDayOf(shifted));
-        int e = DayOfWeek(last) - t;
-        return YmdOf(last - (e >= 0 ? e : e + 7));
+        c.day = DaysInAMonth(c.year, c.month);
+        const double last = DateOf(c);
+        const int64_t e = DayOfWeek(last) - t;
+        result = last - double(e >= 0 ? e : e + 7);
+    } else {
+        c.day = 1;
+        const double first = DateOf(c);
+        const int64_t k = t - DayOfWeek(first);
+        result = first + double(k >= 0 ? k + 7 * ordinal : k + 7 * (ordinal + 1));
     }
-    double first = YmdToDate(YearMonthOf(shifted) + "01");
-    int c = t - DayOfWeek(first);
-    return YmdOf(first + (c >= 0 ? c + 7 * ordinal : c + 7 * (ordinal + 1)));
+    return true;
 }
 
 std::string OrdinalStart(const std::string& startYmd, int months, int ordinal, int weekday) {
-    if (ordinal < 0 || ordinal > 4 || YmdToDate(startYmd) == 0) return {};
+    Civil c;
+    double start = 0;
+    if (ordinal < 0 || ordinal > 4 || !ReadDate(startYmd, c, start)) return {};
     // A date before the start moves one month on; that month's date is never before the start
     // when N >= 1, and for other N the search ends there.
-    for (int offset : {months - 1, months}) {
-        std::string result = OrdinalWeekdayOfMonth(startYmd, offset, ordinal, weekday);
+    for (int64_t offset : {int64_t(months) - 1, int64_t(months)}) {
+        double date = 0;
+        if (!OrdinalWeekdayOfMonth(c, offset, ordinal, weekday, date)) return {};
+        std::string result = YmdOf(date);
         if (result.empty()) return {};
         if (result >= startYmd) return result;
     }
@@ -415,8 +448,11 @@ std::string GetCycleStartDate(const std::string& startYmd, const Variant& cycle)
     const Variant* details = Element(cycle, 1);
     int a = 0, b = 0, c = 0, d = 0;
     switch (kind) {
-        case 0:
-            return AddToYmd(startYmd, "D", 0);
+        case 0: {
+            Civil start;
+            double date = 0;
+            return ReadDate(startYmd, start, date) ? YmdText(start) : std::string();
+        }
         case 1:
             if (!details || !IntElement(*details, 0, a) || !IntElement(*details, 1, b)) return {};
             return WeeklyStart(startYmd, a, b);
@@ -437,23 +473,28 @@ std::string ShiftDateByRule(const std::string& baseDate, const std::string& n,
                             const std::string& mode) {
     int amount = 0;
     if (!ParseInt(n, amount)) return {};
-    if (baseDate.size() < 7) return YearMonthOf(ShiftMonths(baseDate + "01", amount));
+    Civil c;
+    double base = 0;
+    if (baseDate.size() < 7) {
+        if (!ReadDate(baseDate + "01", c, base) || !ShiftMonths(c, amount)) return {};
+        return YearMonthOf(YmdText(c));
+    }
     int days = 0, modeValue = -1;
     ParseInt(mode, modeValue);
-    bool needsDays = modeValue == 0;
-    if (needsDays && !ParseInt(d, days)) return {};
+    if (modeValue == 0 && !ParseInt(d, days)) return {};
     if (unit != "0") {
-        std::string shifted = ShiftMonths(baseDate, amount);
-        if (shifted.empty()) return {};
+        if (!ReadDate(baseDate, c, base) || !ShiftMonths(c, amount)) return {};
         switch (modeValue) {
-            case 0: return AddToYmd(shifted, "D", days);
-            case 1: return YearMonthOf(shifted) + "01";
-            case 2: return LastDayOf(shifted);
-            default: return shifted;
+            case 0: return MovedByDays(c, days);
+            case 1: c.day = 1; break;
+            case 2: c.day = DaysInAMonth(c.year, c.month); break;
+            default: break;
         }
+        return YmdText(c);
     }
     if (modeValue != 0) return WeekEdgeDate(baseDate, amount, mode);
-    return AddToYmd(baseDate, "D", 7 * amount + days);
+    if (!ReadDate(baseDate, c, base)) return {};
+    return YmdOf(base + (7.0 * amount + days));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -136,6 +137,25 @@ TEST_F(IniFileTest, MissingOrDamagedFilesGiveDefaults) {
     }
     TIniFile folder(fs::temp_directory_path().string());
     EXPECT_EQ(folder.ReadInteger("S", "A", 3), 3);
+}
+
+// Each new section used to be compared with every earlier one: 40,000 sections took 21 s
+// optimised, far longer under the sanitizers. Reading must grow linearly.
+TEST_F(IniFileTest, ManySectionsAndKeysReadInLinearTime) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += "[Section" + std::to_string(i) + "]\nKey=" + std::to_string(i) + "\n";
+    bytes += "[section0]\nKey=repeated\n[Big]\n";
+    for (int i = 0; i < 20000; ++i) bytes += "K" + std::to_string(i) + "=" + std::to_string(i) + "\nk0=late\n";
+    Write(bytes);
+    const std::clock_t start = std::clock();  // processor time: the machine may be busy
+    TIniFile ini(file_.string());
+    EXPECT_EQ(ini.ReadSections().size(), 20001u);
+    EXPECT_EQ(ini.ReadString("SECTION19999", "key", ""), "19999");
+    EXPECT_EQ(ini.ReadString("Section0", "Key", ""), "0");  // the first section of a name wins
+    EXPECT_EQ(ini.ReadString("big", "k19999", ""), "19999");
+    EXPECT_EQ(ini.ReadString("Big", "K0", ""), "0");  // the first key of a name wins
+    EXPECT_EQ(ini.ReadSection("Big").size(), 20000u);
+    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 5.0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/CodePage.h"
 #include "platform/Dispatch.h"
 #include "platform/SysUtils.h"
@@ -125,6 +127,31 @@ TEST(VariantConversion, ImpossibleConversionsRaiseWithClearText) {
     EXPECT_THROW(Variant("1e999").AsFloat(), EVariantTypeCastError);
     EXPECT_THROW(Variant(1).AsDispatch(), EVariantTypeCastError);
     EXPECT_THROW(Variant(1)[0], EVariantError);
+}
+
+// A date outside 0001-01-01 .. 9999-12-31 used to print as garbage ("-1557058390/12/26") or,
+// past the 64-bit range, to convert a float out of range.
+TEST(VariantConversion, DatesOutsideTheCalendarRaise) {
+    const Variant outside[] = {
+        Variant("1e19"), Variant("1e12"), Variant(u"-1e300"), Variant("2958466"), Variant("-693594"),
+        Variant(1e19), Variant(int64_t(1000000000000)), Variant(std::nan("")), Variant(HUGE_VAL),
+    };
+    for (const Variant& v : outside) {
+        SCOPED_TRACE(v.TypeName() + std::string(" ") + (v.IsText() ? v.AsString() : FloatToStr(v.AsFloat())));
+        EXPECT_THROW(v.AsDate(), EVariantTypeCastError);
+        EXPECT_THROW(Variant::FromDate(v.AsFloat()).AsString(), EVariantTypeCastError);
+        EXPECT_THROW(Variant::FromDate(v.AsFloat()).AsDate(), EVariantTypeCastError);
+    }
+    for (double date : {1e12, -1e19, std::nan("")}) {
+        int y, m, d;
+        EXPECT_THROW(DecodeDate(date, y, m, d), EConvertError);
+        EXPECT_THROW(DayOfWeek(date), EConvertError);
+        EXPECT_THROW(FormatDateTime("yyyy/mm/dd", date), EConvertError);
+    }
+    // The calendar's first and last days still convert.
+    EXPECT_EQ(Variant("-693593").AsDate(), EncodeDate(1, 1, 1));
+    EXPECT_EQ(Variant::FromDate(2958465.5).AsString(), "9999/12/31 12:00:00");
+    EXPECT_EQ(Variant::FromDate(EncodeDate(1, 1, 1)).AsString(), "0001/01/01");
 }
 
 TEST(VariantKinds, TypeCodesAndNilDispatch) {

@@ -78,6 +78,57 @@ TEST_F(XmlDomTest, FileWithoutDeclarationIsUtf8AndUnknownEncodingFails) {
     EXPECT_FALSE(doc.ParseError().Reason.empty());
 }
 
+// A package saved in GB without a declaration must fail to load, not show garbled captions.
+TEST_F(XmlDomTest, TextThatIsNotUtf8FailsWhenNoOtherEncodingIsDeclared) {
+    const std::string gb = "<a t=\"后台\"/>";  // GB bytes
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"no declaration", gb},
+        {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + gb},
+        {"UTF-8 signature", "\xEF\xBB\xBF" + gb},
+        {"truncated sequence", "<a t=\"\xE5\x90\"/>"},
+        {"encoded surrogate", "<a t=\"\xED\xA0\x80\"/>"},
+        {"overlong form", "<a t=\"\xC0\xAF\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument doc;
+        EXPECT_FALSE(doc.Load(Write("p.Lng", c.bytes)));
+        EXPECT_NE(doc.ParseError().ErrorCode, 0);
+        EXPECT_NE(doc.ParseError().Reason.find("UTF-8"), std::string::npos) << doc.ParseError().Reason;
+        EXPECT_EQ(doc.ParseError().FilePos, long(c.bytes.find("t=") + 3));
+        EXPECT_FALSE(doc.DocumentElement());
+    }
+    XmlDocument doc;
+    EXPECT_TRUE(doc.Load(Write("gb.Lng", "<?xml version=\"1.0\" encoding=\"GB2312\"?>" + gb)));
+    EXPECT_EQ(doc.DocumentElement().GetAttributeA("t"), "后台");
+}
+
+// Reading the text of a deeply nested element must not exhaust the stack; past the limit the
+// document is refused with a reason.
+TEST_F(XmlDomTest, NestingDepthIsBounded) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<a>";
+        text += "x";
+        for (int i = 0; i < depth; ++i) text += "</a>";
+        return text;
+    };
+    XmlDocument doc;
+    ASSERT_TRUE(doc.LoadXml(nested(256))) << doc.ParseError().Reason;
+    EXPECT_EQ(doc.DocumentElement().TextA(), "x");
+    EXPECT_EQ(doc.Node().TextA(), "x");
+    for (int depth : {257, 40000}) {
+        SCOPED_TRACE(depth);
+        EXPECT_FALSE(doc.LoadXml(nested(depth)));
+        EXPECT_NE(doc.ParseError().Reason.find("nested"), std::string::npos) << doc.ParseError().Reason;
+        EXPECT_EQ(doc.ParseError().FilePos, 256 * 3 + 1);  // the name of the first one too deep
+        EXPECT_FALSE(doc.DocumentElement());
+    }
+}
+
 TEST_F(XmlDomTest, NarrowTextIsWidenedAndItsDeclarationIgnored) {
     XmlDocument doc;
     // Declared BIG5 but held as GB bytes, as texts handed around in memory are.

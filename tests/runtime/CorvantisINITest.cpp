@@ -129,7 +129,10 @@ TEST_F(SettingsTest, ServerAddressesAndFolders) {
         int columns;
         std::string errorId;
     } cases[] = {{";", 0, "E;000016"}, {"", 0, "E;000016"}, {"a;;b", 3, ""}, {";;", 2, ""},
-                 {" a ", 1, ""}};
+                 {" a ", 1, ""},
+                 // a damaged list is refused before its server list is built (10 M ";" took 2.4 GB)
+                 {std::string(255, ';'), 255, ""}, {std::string(256, ';'), 256, ""},
+                 {std::string(257, ';'), 0, "E;000016"}, {std::string(1000000, ';'), 0, "E;000016"}};
     for (const auto& c : cases) {
         Ini(dir_ / "home" / "CorvantisC.ini",
             "[Server Information]\nComputerName=" + c.computerName +

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <unordered_map>
 
@@ -429,6 +430,49 @@ TEST(LibStrsArithmetic, ShiftDateByRuleCases) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShiftDateByRule(c.base, c.n, c.unit, c.d, c.mode), c.result) << c.base;
+}
+
+// Amounts and weekdays at the integer limits used to overflow (a sanitizer abort, or a wrapped
+// answer such as three days after the base for 613,566,757 weeks); they give "" now.
+TEST(LibStrsArithmetic, ExtremeNumbersGiveEmptyText) {
+    const int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const struct {
+        const char* what;
+        Variant cycle;
+    } cycles[] = {
+        {"weekly, N max", WeeklyCycle(kMax, 1)},
+        {"weekly, N min", WeeklyCycle(kMin, 1)},
+        {"weekly, weekday max", WeeklyCycle(1, kMax)},
+        {"weekly, weekday min", WeeklyCycle(1, kMin)},
+        {"fixed day, N min", FixedDayCycle(kMin, 1)},
+        {"fixed day, N max", FixedDayCycle(kMax, 1)},
+        {"ordinal, N min", OrdinalCycle(kMin, 1, 1)},
+        {"ordinal, N max", OrdinalCycle(kMax, 1, 1)},
+        {"ordinal, weekday max", OrdinalCycle(1, 0, kMax)},
+        {"last weekday, weekday min", OrdinalCycle(1, 4, kMin)},
+    };
+    for (const auto& c : cycles) EXPECT_EQ(GetCycleStartDate("20240515", c.cycle), "") << c.what;
+    const struct {
+        std::string base, n, unit, d, mode;
+    } rules[] = {
+        {"20240515", "2147483647", "0", "0", "0"},
+        {"20240515", "-2147483648", "0", "-2147483648", "0"},
+        {"20240515", "613566757", "0", "0", "0"},
+        {"20240515", "1", "0", "2147483647", "0"},
+        {"20240515", "2147483647", "0", "0", "1"},
+        {"20240515", "2147483647", "1", "0", "0"},
+        {"20240515", "1", "1", "2147483647", "0"},
+        {"202405", "-2147483648", "1", "0", "0"},
+    };
+    for (const auto& r : rules)
+        EXPECT_EQ(ShiftDateByRule(r.base, r.n, r.unit, r.d, r.mode), "") << r.n << " " << r.d << " " << r.mode;
+    EXPECT_EQ(WeekEdgeDate("20240515", kMax, "1"), "");
+    for (const char* unit : {"D", "M", "Y"}) {
+        EXPECT_EQ(AddToYmd("20240515", unit, kMax), "") << unit;
+        EXPECT_EQ(AddToYmd("20240515", unit, kMin), "") << unit;
+        EXPECT_EQ(AddToYmd(Variant::FromDate(1e19), unit, 1), "") << unit;
+    }
+    EXPECT_EQ(FormatYearMonthStyle(1, "/", -1e19), "");
 }
 
 // ---- dynamic dates ---------------------------------------------------------------------------
