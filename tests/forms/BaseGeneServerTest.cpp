@@ -14,6 +14,7 @@
 #include "forms/OuterServices.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
+#include "platform/DB.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/FrameSocket.h"
@@ -230,6 +231,21 @@ TEST_F(BaseGeneServerTest, LookupServiceIsAttachedOnlyForFormsThatAskForIt) {
     }
 }
 
+// A job form holding a data set, as scheme storage does.
+class TfrmDataJob : public TfrmBaseGene {
+    KRV_CLASS(TfrmDataJob)
+    explicit TfrmDataJob(TComponent* owner) : TfrmBaseGene(owner) {
+        auto* data = new TDataSet(this);
+        data->SetName("ClientDataSet1");
+        data->AddField("NCONDITION", "方案名称");
+    }
+};
+
+const TClassInfo& TfrmDataJob::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TfrmDataJob>("TfrmDataJob", TfrmBaseGene::StaticClassInfo()).Build();
+    return info;
+}
+
 TEST_F(BaseGeneServerTest, TraditionalInterfaceShowsServerTextsAndBoxButtonsInBig5) {
     RegisterComObjectFactory(kAppServerName, [] { return std::make_shared<DispatchObject>(); });
     const Installation installation("127.0.0.1", 211, "[CodePage]\r\nUICodePage=950\r\n");
@@ -244,6 +260,12 @@ TEST_F(BaseGeneServerTest, TraditionalInterfaceShowsServerTextsAndBoxButtonsInBi
     EXPECT_EQ(HeadlessDialogDriver().Records()[0].buttonList[0].caption, WideToAnsi(u"\u78BA\u5B9A", 950))
         << "the Chinese caption as the interface shows it";
     form->Free();
+
+    TfrmDataJob* dataForm = Create<TfrmDataJob>(nullptr);
+    auto* data = dynamic_cast<TDataSet*>(dataForm->FindComponent("ClientDataSet1"));
+    EXPECT_EQ(data->FieldByName("NCONDITION")->DisplayLabel(), WideToAnsi(u"\u65B9\u6848\u540D\u7A31", 950))
+        << "display labels of the form's data sets show as the interface does";
+    dataForm->Free();
 }
 
 TEST_F(BaseGeneServerTest, UnreachableServerEndsInConnectionMessageAndAClosedForm) {
