@@ -1,16 +1,19 @@
 // The reference host's services object, handed to the job controller as HostServices, with its
-// counter, validator and lookup services. Everything is answered from embedded defaults (message
-// texts, system settings, master rows and lookup tables for the depreciation job) that a caller
-// can replace or extend, so the module runs end to end without a company database and a test can
-// script the answers it needs.
+// counter, validator and lookup services, answered from the company database (see
+// server/CompanyDatabase.h): message texts (KRVMSG), system settings (KRVSYS), master rows for the
+// validator and the lookup windows (ADMMB, ASTMA, ASTMB, ASTME, CMSMQ, KRVMA, KRVUSR), phrases
+// (KRVPHR) and the counters "SimpleSQL" and "ResultConnectString".
 //
-// Lookups stand for the host's selection windows: a chooser picks from the rows of the table
-// asked for. The default chooser answers as a user who takes the first row (single choice, as an
-// array of one row) or every row (multiple choice); an unknown table gives nothing chosen.
+// Every value a caller hands over is bound as a parameter. The database name a call carries is
+// put before the table names (`name..table`, the connected database when it is the connection's
+// own name) and is refused, before any statement is built, unless it is a plain name.
+//
+// The selection windows stand for a person: a chooser picks from the rows of the table asked for.
+// The default chooser answers as a user who takes the first row (single choice, as an array of one
+// row) or every row (multiple choice); a table the host does not know gives nothing chosen.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,29 +30,17 @@ public:
     // [ROC-year flag, "YYYYMMDD", database] -> "YYYYMMDD" or "".
     using DayPicker = std::function<std::string(const Variant& request)>;
 
-    THostServices();
+    // The company database is opened on the first call that needs it; a connection that cannot
+    // be opened fails that call.
+    explicit THostServices(const std::string& connectionString);
     THostServices(const THostServices&) = delete;
     THostServices& operator=(const THostServices&) = delete;
 
-    // The text GetMessage answers for a type letter and a six-digit number.
-    void SetMessageText(const std::string& type, const std::string& id, const std::string& text);
-    // A system setting GetSysInfo answers; an existing name (ignoring case) is replaced.
-    void SetSystemSetting(const std::string& name, const std::string& value);
-    // The rows the validator answers for a table, query and key texts (exact match).
-    void SetValidatorRows(const std::string& table, const std::string& queryId,
-                          const std::vector<std::string>& keys, const Variant& rows);
-    // The rows a lookup window offers for a table and kind.
-    void SetLookupRows(const std::string& table, const std::string& kind, const Variant& rows);
     void SetChooser(Chooser chooser);
     void SetDayPicker(DayPicker picker);
-    void SetPhrase(const std::string& phrase);
     void SetProductID(int productId);
-    // Answer of the counter's "ResultConnectString".
-    void SetConnectString(const std::string& connectString);
-    // Answer of the counter's "SimpleSQL" for a statement (compared trimmed): one value, one row.
-    void SetSimpleSqlValue(const std::string& statement, const std::string& value);
-    // The description GetFileList answers for a lower-case file name.
-    void SetFileDescription(const std::string& lowerCaseFileName, const std::string& description);
+    // The folder whose files GetFileList describes (the server modules' packages); none: "".
+    void SetPackageFolder(const std::string& folder);
 
     // What the module asked for, for a host that reports it and for tests.
     const std::vector<Variant>& HelpCalls() const;
@@ -66,7 +57,8 @@ private:
 // The name a stand-alone build of a job form creates its host services by.
 inline constexpr const char* kHostServicesClassName = "VantorWorkCenter.Manager";
 
-// Makes CreateOleObject("VantorWorkCenter.Manager") create a new THostServices in this process.
-void RegisterHostServices();
+// Makes CreateOleObject("VantorWorkCenter.Manager") create a new THostServices in this process on
+// the company database named by the connection string.
+void RegisterHostServices(const std::string& connectionString);
 
 }  // namespace krv

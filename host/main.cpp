@@ -5,25 +5,27 @@
 //
 //   krvhost [--modal] [--module PATH] [user company database]
 //
-// When the registry file in use (KRV_REGISTRY_FILE, else the default path) does not exist, the
-// host prepares a throw-away installation folder: settings that name the local machine as the application server
-// (created in this process) and the job's server module in the server modules' folder.
-#include <unistd.h>
+// The installation is the one the registry file in use names (KRV_REGISTRY_FILE, else the default
+// path); scripts/install.sh makes one. Its services answer from the company database the server
+// settings name.
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/CallTrace.h"
 #include "host/HostServices.h"
 #include "platform/CodePage.h"
+#include "platform/ComObj.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Forms.h"
+#include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
 #include "plugin/DLLBaseCtrller.h"
@@ -71,37 +73,33 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-// A throw-away installation for a machine without settings; removed when the host ends.
-class TDefaultInstallation {
-public:
-    TDefaultInstallation() {
-        if (fs::exists(RegistryFilePath())) return;
-        std::string pattern = (fs::temp_directory_path() / "krvhost-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        folder_ = pattern;
-        const std::string home = folder_.string() + "/";
-        std::ofstream(folder_ / "registry.reg") << "REGEDIT4\r\n\r\n"
-                                                << "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
-                                                << "\"ClientPath\"=\"" << home << "\"\r\n"
-                                                << "\"ServerPath\"=\"" << home << "\"\r\n"
-                                                << "\"ProfileType\"=\"0\"\r\n";
-        std::ofstream(folder_ / "CorvantisC.ini") << "[Server Information]\r\nComputerName=127.0.0.1\r\n";
-        std::ofstream(folder_ / "CorvantisS.ini") << "[Server Information]\r\nComputerName=127.0.0.1\r\n";
-        std::error_code ignored;
-        fs::create_directories(folder_ / "S_PKG", ignored);
-        fs::create_symlink(HostFolder() + "ZPNR42S.so", folder_ / "S_PKG" / "ZPNR42S.so", ignored);
-        SetRegistryFilePath((folder_ / "registry.reg").string());
-        std::cout << "installation folder: " << home << "\n";
-    }
-    ~TDefaultInstallation() {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-private:
-    fs::path folder_;
+// The installation the registry names: the server shell's folder holds CorvantisS.ini, whose
+// "DBE Setting" names the company database by its connection string ("ConnectString"). The
+// application server runs in this process on that database when the client settings name the
+// local machine.
+struct Installation {
+    std::string serverFolder;
+    std::string connectionString;
 };
+
+bool ReadInstallation(Installation& installation) {
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly("Software\\KRV\\Corvantis")) {
+        std::cerr << "no installation: the registry file " << RegistryFilePath()
+                  << " has no key Software\\KRV\\Corvantis (make one with scripts/install.sh)\n";
+        return false;
+    }
+    installation.serverFolder = IncludeTrailingPathDelimiter(registry.ReadString("ServerPath"));
+    const TIniFile settings(installation.serverFolder + "CorvantisS.ini");
+    installation.connectionString = settings.ReadString("DBE Setting", "ConnectString", "");
+    if (installation.connectionString.empty()) {
+        std::cerr << "no company database: " << settings.FileName() << " names none ([DBE Setting] ConnectString)\n";
+        return false;
+    }
+    std::cout << "installation: " << installation.serverFolder << "\n"
+              << "company database: " << installation.connectionString << "\n";
+    return true;
+}
 
 // Dialogs answer as the headless driver does (the default button) and are printed, so a person
 // at the console sees what the form said.
@@ -159,6 +157,17 @@ void PrintJob(TDLLBaseController& controller) {
 
 void ProcessMessages() { Application->ProcessMessages(); }
 
+void PrintCall(const std::string& line) { std::cout << "call " << Console(line) << "\n"; }
+
+// The application server in this process, for settings that name the local machine; its calls
+// are printed as the host's are.
+void RegisterTracedAppServer(const std::string& connectionString) {
+    RegisterComObjectFactory(kAppServerClassName, [connectionString] {
+        PrintCall(std::string("new ") + kAppServerClassName);
+        return TraceCalls(std::make_shared<TAppServer>(connectionString), "Server", PrintCall);
+    });
+}
+
 // Shows the form as the shell does, lets it run and frees it.
 void RunForm(TDLLBaseController& controller, const Options& options) {
     if (options.modal) {
@@ -171,10 +180,12 @@ void RunForm(TDLLBaseController& controller, const Options& options) {
         ProcessMessages();
     }
     if (!controller.FormIsNil()) PrintJob(controller);
+    if (const TWinControl* form = FindControl(controller.GetFormHandle()))
+        std::cout << "caption: " << Console(form->Caption()) << "\n";
     controller.FreeForm();
 }
 
-int RunHost(const Options& options) {
+int RunHost(const Options& options, const Installation& installation) {
     HMODULE module = LoadLibrary(options.modulePath);
     if (!module) {
         std::cerr << "cannot load " << options.modulePath << ": " << LastLibraryError() << "\n";
@@ -187,7 +198,9 @@ int RunHost(const Options& options) {
         return 1;
     }
     std::unique_ptr<TDLLBaseController> controller(getController());
-    controller->HostServices = Variant(DispatchPtr(std::make_shared<THostServices>()));
+    auto services = std::make_shared<THostServices>(installation.connectionString);
+    services->SetPackageFolder(installation.serverFolder + "S_PKG");
+    controller->HostServices = Variant(TraceCalls(services, "Host", PrintCall));
     bool destroyed = false;
     controller->OnNotify = [&destroyed](int32_t code, TDLLBaseController* sender) {
         std::cout << "notification " << code << " (" << NotificationName(code) << ")\n";
@@ -214,13 +227,14 @@ int RunHost(const Options& options) {
 int main(int argc, char** argv) {
     krv::Options options;
     if (!krv::ParseOptions(argc, argv, options)) return 2;
-    krv::TDefaultInstallation installation;
-    krv::RegisterAppServer();
+    krv::Installation installation;
+    if (!krv::ReadInstallation(installation)) return 1;
+    krv::RegisterTracedAppServer(installation.connectionString);
     krv::TConsoleDialogDriver dialogs;
     krv::SetDialogDriver(&dialogs);
     int exitCode = 1;
     try {
-        exitCode = krv::RunHost(options);
+        exitCode = krv::RunHost(options, installation);
     } catch (const krv::Exception& e) {
         std::cerr << "error: " << krv::Console(e.Message()) << "\n";
     } catch (const std::exception& e) {

@@ -1,10 +1,57 @@
 #!/usr/bin/env bash
-# Builds the module and its peers and runs the depreciation job through the reference host on its
-# embedded defaults. Extra arguments go to the host.
+# Builds the module and its peers, makes (or refreshes) an installation with its company database
+# and runs the depreciation job through the reference host on it.
+#
+#   bash scripts/run.sh            the application server in the host's process, SQLite database
+#   bash scripts/run.sh --daemon   the application server daemon on loopback, same database
+#   bash scripts/run.sh --pg       in-process server on a throwaway PostgreSQL cluster
+#
+# The installation lives in $KRV_INSTALL (default build/krv; build/krv-pg for --pg). Further
+# arguments go to the host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=local
+case "${1:-}" in
+    --daemon) mode=daemon; shift ;;
+    --pg) mode=pg; shift ;;
+esac
+
 bash scripts/setup.sh
 build=${KRV_RUN_BUILD:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target krvhost
-exec "$build/bin/krvhost" "$@"
+cmake --build "$build" -j"$(nproc)" --target krvhost krvmakedb krvappserver
+export KRV_BIN_DIR=$PWD/$build/bin
+install=${KRV_INSTALL:-$PWD/$build/krv$([ $mode = pg ] && echo -pg)}
+
+cleanup=()
+on_exit() {
+    for step in "${cleanup[@]}"; do eval "$step"; done
+}
+trap on_exit EXIT
+
+case $mode in
+    local)
+        bash scripts/install.sh "$install"
+        ;;
+    daemon)
+        # The database is made first, then the daemon serves it on a free port and the
+        # client settings are pointed at it ("localhost" is a remote address to the job form).
+        bash scripts/install.sh "$install" >/dev/null
+        log=$install/krvappserver.log
+        coproc DAEMON { exec "$KRV_BIN_DIR/krvappserver" --db "Provider=SQLite;Data Source=$install/DEMO.db;Database=DEMO" --port 0 --log "$log"; }
+        cleanup+=("kill $DAEMON_PID 2>/dev/null; wait $DAEMON_PID 2>/dev/null || true; echo \"daemon log:\"; cat '$log'")
+        read -r -t 20 line <&"${DAEMON[0]}" || { echo "run.sh: the daemon did not start" >&2; cat "$log" >&2; exit 1; }
+        echo "run.sh: daemon $line"
+        port=${line##*:}
+        bash scripts/install.sh "$install" --server "localhost:$port"
+        ;;
+    pg)
+        eval "$(bash scripts/pg.sh start)"
+        cleanup+=("bash scripts/pg.sh stop")
+        psql=$(ls -d /usr/lib/postgresql/*/bin/psql | sort -V | tail -n 1)
+        "$psql" -q -h "$KRV_PG_HOST" -p "$KRV_PG_PORT" -U "$KRV_PG_USER" -d postgres -c "CREATE DATABASE demo"
+        bash scripts/install.sh "$install" --db "Provider=PostgreSQL;Host=$KRV_PG_HOST;Port=$KRV_PG_PORT;Database=demo;User ID=$KRV_PG_USER"
+        ;;
+esac
+
+KRV_REGISTRY_FILE=$install/registry.reg "$KRV_BIN_DIR/krvhost" "$@"
