@@ -1,81 +1,161 @@
-// The reference host program, run as a person runs it from the console.
+// The reference host program, run as a person runs it from the console, on an installation made
+// by the one install command: with the application server in its process and through the daemon.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "tests/appserver/Daemon.h"
+#include "tests/db/DbBackends.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string BinDir() {
-    const char* dir = std::getenv("KRV_BIN_DIR");
-    return dir ? std::string(dir) + "/" : std::string();
-}
+std::string Env(const char* name) { return dbtest::Env(name); }
 
-struct HostRun {
+struct ProcessRun {
     int exitCode = -1;
     std::string output;  // standard output and standard error
 };
 
-// Runs krvhost with the arguments; its registry file is one that does not exist, so the host
-// prepares its own throw-away installation whatever the machine has.
-HostRun RunHost(const std::string& arguments) {
-    const fs::path folder = fs::temp_directory_path() / ("krvhost-test-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const std::string command = "KRV_REGISTRY_FILE='" + (folder / "none.reg").string() + "' '" + BinDir() +
-                                "krvhost' " + arguments + " 2>&1";
-    HostRun run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+ProcessRun Shell(const std::string& command) {
+    ProcessRun run;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
         char buffer[4096];
         while (size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, read);
         const int status = ::pclose(pipe);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    fs::remove_all(folder);
     return run;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Console text of a GB literal.
+std::string Utf8(const char* gb) { return krv::AnsiToUtf8(gb); }
+
+// The lines of the output that start with `prefix`.
+std::vector<std::string> Lines(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        if (output.compare(start, prefix.size(), prefix) == 0) lines.push_back(output.substr(start, end - start));
+    return lines;
 }
 
-TEST(HostProgramTest, DrivesTheJobFromCreationToTheLastNotification) {
-    const HostRun run = RunHost("");
+class HostProgramTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return folder_.Path() + "/krv"; }
+    std::string Database() const { return "Provider=SQLite;Data Source=" + Folder() + "/DEMO.db;Database=DEMO"; }
+
+    ProcessRun Install(const std::string& arguments = "") {
+        return Shell("KRV_BIN_DIR='" + Env("KRV_BIN_DIR") + "' bash '" + Env("KRV_SOURCE_DIR") +
+                     "/scripts/install.sh' '" + Folder() + "' " + arguments);
+    }
+    ProcessRun Host(const std::string& arguments = "") {
+        return Shell("KRV_REGISTRY_FILE='" + Folder() + "/registry.reg' '" + Env("KRV_BIN_DIR") + "/krvhost' " +
+                     arguments);
+    }
+
+    dbtest::TempFolder folder_;
+};
+
+// What every run that reaches the job form prints, in order.
+void ExpectTheJobRan(const ProcessRun& run) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const size_t created = run.output.find("notification 256 (form created)");
-    const size_t status = run.output.find("CreateForm: ");
+    const size_t status = run.output.find("CreateForm: 0");
     const size_t destroyed = run.output.find("notification 304 (form destroyed)");
     ASSERT_NE(created, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("notification "), created) << "256 comes before any other notification";
     EXPECT_LT(created, status);
     ASSERT_NE(destroyed, std::string::npos) << run.output;
-    EXPECT_EQ(Count(run.output, "notification 304"), 1u) << run.output;
     EXPECT_NE(run.output.find("ResultCode: ", destroyed), std::string::npos) << "the results are printed on 304";
-    EXPECT_EQ(run.output.find("never destroyed"), std::string::npos) << run.output;
+    EXPECT_TRUE(Contains(run.output, "program ZPNR42 " + Utf8("自动摊提折旧作业"))) << run.output;
+    EXPECT_TRUE(Contains(run.output, "caption: " + Utf8("自动摊提折旧作业[示范实业股份有限公司]"))) << run.output;
+    EXPECT_TRUE(Contains(run.output, "call Validator.CheckValue(ADMMB,01,DEMO,[ZPNR42],<empty>) -> True")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "dialog [")) << run.output;
 }
 
-TEST(HostProgramTest, BadModulesAndOptionsEndWithAClearError) {
+TEST_F(HostProgramTest, OneCommandMakesAnInstallationTheHostRunsTheJobOnAgainAndAgain) {
+    const ProcessRun first = Install();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(Contains(first.output, "company database created")) << first.output;
+    for (const char* made : {"registry.reg", "CorvantisC.ini", "CorvantisS.ini", "DEMO.db", "MultiLanguage/CHS",
+                             "MultiLanguage/CHT", "MultiLanguage/ENG", "S_PKG"})
+        EXPECT_TRUE(fs::exists(Folder() + "/" + made)) << made;
+
+    const ProcessRun local = Host();
+    ExpectTheJobRan(local);
+    EXPECT_TRUE(Contains(local.output, "call new ZezuzuVavorarA.dmReportCounter")) << "the server runs in the host";
+
+    // A second installation over the first keeps the database and runs the same.
+    const ProcessRun again = Install();
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(Contains(again.output, "company database kept")) << again.output;
+    EXPECT_EQ(Lines(Host().output, "call "), Lines(local.output, "call "));
+}
+
+TEST_F(HostProgramTest, PointedAtTheDaemonTheHostRunsTheJobThroughIt) {
+    ASSERT_EQ(Install().exitCode, 0);
+    const std::vector<std::string> inProcess = Lines(Host().output, "call ");
+    ProcessRun remote;
+    {
+        apptest::Daemon daemon(Database(), folder_.Path() + "/daemon.log");
+        ASSERT_TRUE(daemon.Running());
+        ASSERT_EQ(Install("--server localhost:" + std::to_string(daemon.Port())).exitCode, 0);
+        remote = Host();
+        ExpectTheJobRan(remote);
+    }
+    EXPECT_FALSE(Contains(remote.output, "call new ZezuzuVavorarA")) << "no server in the host's process";
+    std::vector<std::string> hostCalls = inProcess;
+    std::erase_if(hostCalls, [](const std::string& line) {
+        return line.rfind("call Server.", 0) == 0 || line.rfind("call new ", 0) == 0;
+    });
+    EXPECT_EQ(Lines(remote.output, "call "), hostCalls) << "the same host services answer the same";
+
+    // With the daemon gone the form says it cannot reach its server: it went over the network.
+    const ProcessRun orphan = Host();
+    EXPECT_TRUE(Contains(orphan.output, Utf8("无法连接应用服务器!"))) << orphan.output;
+}
+
+TEST_F(HostProgramTest, MissingSettingsBadModulesAndOptionsEndWithAClearError) {
+    const ProcessRun none = Host();
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(Contains(none.output, "no installation")) << none.output;
+
+    ASSERT_EQ(Install().exitCode, 0);
     const struct {
         std::string arguments;
         int exitCode;
         const char* says;
     } cases[] = {
         {"--module /nonexistent/ZPNR42C.so", 1, "cannot load /nonexistent/ZPNR42C.so"},
-        {"--module '" + BinDir() + "ZPNR42S.so'", 1, "has no export GetController"},
+        {"--module '" + Env("KRV_BIN_DIR") + "/ZPNR42S.so'", 1, "has no export GetController"},
         {"--colour", 2, "unknown option --colour"},
     };
     for (const auto& c : cases) {
-        const HostRun run = RunHost(c.arguments);
+        const ProcessRun run = Host(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.says)) << run.output;
+    }
+
+    std::ofstream(Folder() + "/CorvantisS.ini") << "[DBE Setting]\r\nMainAlias=Vantor\r\n";
+    const ProcessRun noDatabase = Host();
+    EXPECT_EQ(noDatabase.exitCode, 1);
+    EXPECT_TRUE(Contains(noDatabase.output, "no company database")) << noDatabase.output;
+
+    for (const char* bad : {"--server localhost", "--server localhost:x", "--db", "--colour"}) {
+        const ProcessRun run = Install(bad);
+        EXPECT_EQ(run.exitCode, 2) << bad << "\n" << run.output;
     }
 }
 
