@@ -46,6 +46,16 @@ std::string IconvName(int codePage) {
     }
 }
 
+// Code pages without shift states: a run leaves nothing to flush, which saves a call per run.
+bool IsStateless(int codePage) {
+    switch (codePage) {
+        case kUtf8CodePage: case kWideCodePage: case 20127: case 936: case 950: case 932: case 949:
+        case 437: case 850: case 874: case 1250: case 1251: case 1252: case 1253: case 1254:
+        case 1255: case 1256: case 1257: case 1258: return true;
+        default: return false;
+    }
+}
+
 int Resolve(int codePage) { return codePage == 0 ? GetSystemCodePage() : codePage; }
 
 // How many input bytes a refused sequence spans.
@@ -78,6 +88,7 @@ public:
     Converter(int to, int from) {
         const std::string toName = IconvName(to), fromName = IconvName(from);
         if (!toName.empty() && !fromName.empty()) handle_ = iconv_open(toName.c_str(), fromName.c_str());
+        flush_ = !IsStateless(to) || !IsStateless(from);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -116,13 +127,14 @@ public:
             inLeft -= n;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
-        convert(nullptr, nullptr);  // flush and reset the shift state for the next caller
+        if (flush_) convert(nullptr, nullptr);  // close the shift state, so the next run starts clean
         out.resize(written / sizeof(Char));
         return out;
     }
 
 private:
     iconv_t handle_ = reinterpret_cast<iconv_t>(-1);
+    bool flush_ = true;
     std::mutex lock_;
 };
 
@@ -133,17 +145,18 @@ private:
 // since callers convert many texts of one pair in a row.
 Converter& ConverterFor(int to, int from) {
     using Key = std::pair<int, int>;
-    thread_local Key lastKey{0, 0};
-    thread_local Converter* last = nullptr;
+    thread_local struct {
+        Key key{0, 0};
+        Converter* converter = nullptr;
+    } last;
     const Key key{to, from};
-    if (last && lastKey == key) return *last;
+    if (last.converter && last.key == key) return *last.converter;
     static std::mutex& lock = *new std::mutex;
     static auto& converters = *new std::map<Key, Converter*>;
     std::lock_guard<std::mutex> guard(lock);
     Converter*& converter = converters[key];
     if (!converter) converter = new Converter(to, from);
-    lastKey = key;
-    last = converter;
+    last = {key, converter};
     return *converter;
 }
 
