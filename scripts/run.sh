@@ -6,8 +6,8 @@
 #   bash scripts/run.sh --daemon   the application server daemon on loopback, same database
 #   bash scripts/run.sh --pg       in-process server on a throwaway PostgreSQL cluster
 #
-# The installation lives in $KRV_INSTALL (default build/krv; build/krv-pg for --pg). Further
-# arguments go to the host.
+# The installation lives in $KRV_INSTALL (default build/krv; build/krv-pg for --pg); the build in
+# $KRV_RUN_BUILD (default build). Further arguments go to the host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=local
@@ -18,10 +18,14 @@ esac
 
 bash scripts/setup.sh
 build=${KRV_RUN_BUILD:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A build folder made before keeps the build type it was made with.
+[ -f "$build/CMakeCache.txt" ] || type_setting=-DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" ${type_setting:-} >/dev/null
 cmake --build "$build" -j"$(nproc)" --target krvhost krvmakedb krvappserver
 export KRV_BIN_DIR=$PWD/$build/bin
-install=${KRV_INSTALL:-$PWD/$build/krv$([ $mode = pg ] && echo -pg)}
+suffix=
+[ $mode != pg ] || suffix=-pg
+install=${KRV_INSTALL:-$PWD/$build/krv$suffix}
 
 cleanup=()
 on_exit() {
