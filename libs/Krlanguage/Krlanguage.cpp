@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -169,7 +170,7 @@ std::string_view Input(const char* text, int length) {
 // The compiled tables need no lock and no set-up, and write into the caller's buffer directly.
 int RunTable(const krv::PhraseTable& table, const char* text, int length, char* buffer, int capacity) {
     const size_t size = krv::Translate(table, Input(text, length), buffer, static_cast<size_t>(std::max(capacity, 0)));
-    if (size > static_cast<size_t>(INT32_MAX)) return -1;
+    if (size > static_cast<size_t>(INT_MAX)) return -1;  // the answer could not say it
     const int result = static_cast<int>(size);
     if (buffer && capacity > result) buffer[result] = '\0';
     return result;
