@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -200,6 +201,12 @@ TEST(DaemonStart, AnUnusableDatabaseOrPortEndsItWithAClearLogLine) {
          {}, "cannot use the company database PostgreSQL krv on " + folder.Path() + ":5999"},
         {"port in use", good, {"--port", IntToStr(running.Port())}, "cannot listen on 127.0.0.1:" + IntToStr(running.Port())},
     };
+    // Under root a file's mode does not stop writes; the read-only open above stands for it there.
+    const std::string locked = folder.Path() + "/locked.db";
+    std::filesystem::copy_file(good, locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+    std::vector<std::pair<std::string, std::string>> more;
+    if (::geteuid() != 0) more.emplace_back(locked, "cannot use the company database SQLite " + locked);
     int n = 0;
     for (const auto& c : cases) {
         const std::string logFile = folder.Path() + "/refused" + IntToStr(++n) + ".log";
@@ -208,6 +215,11 @@ TEST(DaemonStart, AnUnusableDatabaseOrPortEndsItWithAClearLogLine) {
         EXPECT_EQ(daemon.ExitCode(), 1) << c.what;
         EXPECT_TRUE(Contains(daemon.Log(), c.logged)) << c.what << ": " << daemon.Log();
         EXPECT_FALSE(Contains(daemon.Log(), "secret")) << "no password in the log";
+    }
+    for (const auto& [database, logged] : more) {
+        apptest::Daemon daemon(database, folder.Path() + "/locked.log");
+        EXPECT_EQ(daemon.ExitCode(), 1);
+        EXPECT_TRUE(Contains(daemon.Log(), logged)) << daemon.Log();
     }
     EXPECT_EQ(DispatchCall(running.Connect()->AppServer(), "SQLType").AsInteger(), 1) << "the first one still serves";
 }
