@@ -11,30 +11,24 @@ namespace {
 // Arrays of master rows run long: a line shows this many elements of each dimension.
 constexpr int kShownElements = 6;
 
-std::string DescribeElements(const std::vector<const Variant*>& elements) {
+std::string DescribeList(const std::vector<Variant>& elements) {
     std::string text = "[";
     for (size_t i = 0; i < elements.size() && i < size_t(kShownElements); ++i)
-        text += (i ? "," : "") + DescribeValue(*elements[i]);
+        text += (i ? "," : "") + DescribeValue(elements[i]);
     if (elements.size() > size_t(kShownElements)) text += ",…" + std::to_string(elements.size()) + " in all";
     return text + "]";
 }
 
 std::string DescribeArray(const Variant& array) {
-    std::vector<const Variant*> elements;
-    if (array.DimCount() == 2) {
-        // One row per first index, as the settings arrays are read.
-        std::vector<Variant> rows;
-        for (int i = array.LowBound(1); i <= array.HighBound(1); ++i) {
-            std::vector<Variant> cells;
-            for (int j = array.LowBound(2); j <= array.HighBound(2); ++j) cells.push_back(array.At(i, j));
-            rows.push_back(VarArrayOf(cells));
-        }
-        std::string text = "[";
-        for (size_t i = 0; i < rows.size(); ++i) text += (i ? "," : "") + DescribeValue(rows[i]);
-        return text + "]";
+    if (array.DimCount() != 2) return DescribeList(array.Elements());
+    // One row per first index, as the settings arrays are read.
+    std::vector<Variant> rows;
+    for (int i = array.LowBound(1); i <= array.HighBound(1); ++i) {
+        std::vector<Variant> cells;
+        for (int j = array.LowBound(2); j <= array.HighBound(2); ++j) cells.push_back(array.At(i, j));
+        rows.push_back(VarArrayOf(cells));
     }
-    for (const Variant& element : array.Elements()) elements.push_back(&element);
-    return DescribeElements(elements);
+    return DescribeList(rows);
 }
 
 std::string DescribeArguments(const std::vector<Variant>& args) {

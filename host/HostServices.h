@@ -6,7 +6,9 @@
 //
 // Every value a caller hands over is bound as a parameter. The database name a call carries is
 // put before the table names (`name..table`, the connected database when it is the connection's
-// own name) and is refused, before any statement is built, unless it is a plain name.
+// own name) and is refused, before any statement is built, unless it is a plain name. The
+// "SimpleSQL" counter runs the statement text it is given, so it takes one SELECT only and runs
+// it on a read-only connection of its own.
 //
 // The selection windows stand for a person: a chooser picks from the rows of the table asked for.
 // The default chooser answers as a user who takes the first row (single choice, as an array of one
