@@ -8,7 +8,8 @@
 #                           else the daemon at ADDRESS:PORT), code pages, language
 #   FOLDER/CorvantisS.ini   server settings: the company database ([DBE Setting] ConnectString)
 #   FOLDER/MultiLanguage/   the language folders CHS, CHT, ENG
-#   FOLDER/S_PKG/           the server modules' packages the upgrader is told about
+#   FOLDER/S_PKG/           the server modules' folder: the job's module ZPNR42S.so (a link into the
+#                           build), which the host's GetFileList describes to the upgrader
 #   FOLDER/DEMO.db          the company database (SQLite, made with krvmakedb) unless --db names one
 #
 # Without --db the company database is FOLDER/DEMO.db, made when missing. A database named by --db
@@ -65,6 +66,7 @@ write "$folder/CorvantisS.ini" \
     '[CodePage]' 'UICodePage=936' 'DBCodePage=936' '' \
     '[DBE Setting]' 'MainAlias=Vantor' 'MainDBName=DEMO' "ConnectString=$db"
 mkdir -p "$folder/MultiLanguage/CHS" "$folder/MultiLanguage/CHT" "$folder/MultiLanguage/ENG" "$folder/S_PKG"
+[ ! -f "$bin/ZPNR42S.so" ] || ln -sfn "$bin/ZPNR42S.so" "$folder/S_PKG/ZPNR42S.so"
 
 # krvmakedb refuses a database that already holds the company tables: that one is kept as it is.
 if ! made=$("$bin/krvmakedb" "$db" 2>&1); then

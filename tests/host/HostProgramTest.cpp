@@ -90,7 +90,7 @@ TEST_F(HostProgramTest, OneCommandMakesAnInstallationTheHostRunsTheJobOnAgainAnd
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_TRUE(Contains(first.output, "company database created")) << first.output;
     for (const char* made : {"registry.reg", "CorvantisC.ini", "CorvantisS.ini", "DEMO.db", "MultiLanguage/CHS",
-                             "MultiLanguage/CHT", "MultiLanguage/ENG", "S_PKG"})
+                             "MultiLanguage/CHT", "MultiLanguage/ENG", "S_PKG/ZPNR42S.so"})
         EXPECT_TRUE(fs::exists(Folder() + "/" + made)) << made;
 
     const ProcessRun local = Host();
