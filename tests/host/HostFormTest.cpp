@@ -24,14 +24,15 @@
 namespace krv {
 namespace {
 
-// The job's form is named after its program.
-class TfrmZpnr42 : public TfrmBaseGene {
-    KRV_CLASS(TfrmZpnr42)
+// A job form is named after its program; this one belongs to the asset acquisition job, so that
+// it never meets the depreciation job's own form.
+class TfrmZpnr41 : public TfrmBaseGene {
+    KRV_CLASS(TfrmZpnr41)
     using TfrmBaseGene::TfrmBaseGene;
 };
 
-const TClassInfo& TfrmZpnr42::StaticClassInfo() {
-    static const TClassInfo info = TClassBuilder<TfrmZpnr42>("TfrmZpnr42", TfrmBaseGene::StaticClassInfo()).Build();
+const TClassInfo& TfrmZpnr41::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TfrmZpnr41>("TfrmZpnr41", TfrmBaseGene::StaticClassInfo()).Build();
     return info;
 }
 
@@ -65,8 +66,8 @@ protected:
     // server; every answer in order.
     std::vector<std::string> FormAndServerAnswers(bool& local) {
         std::vector<std::string> answers;
-        TfrmZpnr42* form = Create<TfrmZpnr42>(nullptr);
-        form->SetModuleFileName("/opt/krv/ZPNR42C.so");
+        TfrmZpnr41* form = Create<TfrmZpnr41>(nullptr);
+        form->SetModuleFileName("/opt/krv/ZPNR41C.so");
         form->HostServices = Variant(DispatchPtr(std::make_shared<THostServices>(database_)));
         EXPECT_TRUE(form->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""}))) << form->MessageTextLog;
         local = form->LocalServer;
@@ -108,7 +109,7 @@ TEST_F(HostFormTest, InProcessAndDaemonServersGiveTheFormTheSameAnswers) {
 
     EXPECT_EQ(inProcess, overTcp);
     ASSERT_EQ(inProcess.size(), 10u);
-    EXPECT_EQ(inProcess[0], "自动摊提折旧作业|示范实业股份有限公司|自动摊提折旧作业|1|1");
+    EXPECT_EQ(inProcess[0], "资产取得作业|示范实业股份有限公司|资产取得作业|1|1");
     EXPECT_EQ(inProcess[1], "");
     EXPECT_EQ(inProcess[2], "");
     EXPECT_NE(inProcess[4].find("scheme'--"), std::string::npos) << inProcess[4];
