@@ -1,5 +1,6 @@
 #include "server/AppServer.h"
 
+#include "libs/interfaces/SvrController.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
 #include "platform/DynLib.h"
@@ -58,7 +59,8 @@ TAppServer::TAppServer(const std::string& connectionString, Log log) : log_(std:
     database_->Open();
     // In WAL mode a commit is durable once the log is synced at the next checkpoint; a crash of the
     // machine may lose the last jobs, never corrupt the file.
-    if (IsSQLiteConnection(connectionString)) database_->Execute("PRAGMA synchronous = NORMAL");
+    sqlite_ = IsSQLiteConnection(connectionString);
+    if (sqlite_) database_->Execute("PRAGMA synchronous = NORMAL");
     provided_ = VarArrayCreate(0, -1);
     RegisterMethods();
 }
@@ -131,6 +133,11 @@ TKrADOConnection& TAppServer::Database() {
     return *database_;
 }
 
+std::unique_lock<std::mutex> TAppServer::WriteLock() {
+    static std::mutex sqliteWriters;
+    return sqlite_ ? std::unique_lock<std::mutex>(sqliteWriters) : std::unique_lock<std::mutex>();
+}
+
 TKrADOQuery& TAppServer::Query(const char* sql) {
     auto& query = queries_[sql];
     if (!query) {
@@ -193,6 +200,7 @@ Variant TAppServer::InsertConTable(std::vector<Variant>& args) {
     const std::string& program = fields[3];
     if (Trim(name).empty()) return Variant(kSchemeNameEmpty);
     std::string answer;
+    const auto lock = WriteLock();
     Database().RunInTransaction([&] {
         if (!SchemeExists(name, creator, program)) {
             Exec("INSERT INTO GENES (NCONDITION, CREATOR, PROGRAMME, SCONDITION, VCONDITION, CREATE_DATE) "
@@ -211,6 +219,7 @@ Variant TAppServer::InsertConTable(std::vector<Variant>& args) {
 
 Variant TAppServer::DeleteConTable(std::vector<Variant>& args) {
     const auto key = Texts(Arg(args, 0, "DeleteConTable"), 3, "DeleteConTable");
+    const auto lock = WriteLock();
     const int64_t deleted = Exec("DELETE FROM GENES WHERE NCONDITION = :N AND CREATOR = :C AND UPPER(PROGRAMME) = :P",
                                  {key[0], key[1], UpperCase(key[2])});
     return Variant(deleted == 0 ? kSchemeMissing : "");
@@ -220,6 +229,7 @@ Variant TAppServer::ChangeConName(std::vector<Variant>& args) {
     const auto from = Texts(Arg(args, 0, "ChangeConName"), 3, "ChangeConName");
     const auto to = Texts(Arg(args, 1, "ChangeConName"), 3, "ChangeConName");
     std::string answer;
+    const auto lock = WriteLock();
     Database().RunInTransaction([&] {
         if (!SchemeExists(from[0], from[1], from[2]))
             answer = kSchemeMissing;
@@ -301,6 +311,7 @@ std::string TAppServer::AddJob(const Job& job) {
     for (int attempt = 1;; ++attempt) {
         try {
             std::string number;
+            const auto lock = WriteLock();
             Database().RunInTransaction([&] {
                 number = TakeJobNumber();
                 Exec("INSERT INTO KRVJOB (JB001, JB002, JB003, JB004, JB005, JB006, JB007, JB008, JB009, JB010) "
@@ -352,6 +363,7 @@ Variant ModuleArguments(const std::vector<Variant>& a, const std::string& progra
 }  // namespace
 
 void TAppServer::RecordRun(const std::string& number, const std::string& status, const std::u16string& message) {
+    const auto lock = WriteLock();
     Exec("UPDATE KRVJOB SET JB003 = :S, JB006 = JB006 + 1, JB007 = :M WHERE JB001 = :J",
          {status, WideToAnsi(message), number});
 }
@@ -390,6 +402,7 @@ Variant TAppServer::UpdateStatus1(std::vector<Variant>& args) {
     const std::string messageLog = VarToStr(Arg(args, 1, "UpdateStatus1"));
     const Variant& endedAt = Arg(args, 2, "UpdateStatus1");
     const double ended = endedAt.IsEmpty() || endedAt.IsNull() ? 0 : endedAt.AsDate();
+    const auto lock = WriteLock();
     Exec("UPDATE KRVJOB SET JB003 = 'done', JB008 = :L, JB009 = :E WHERE JB001 = :J", {messageLog, ended, number});
     return {};
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -73,6 +74,10 @@ private:
     std::string TakeJobNumber();
     void RecordRun(const std::string& number, const std::string& status, const std::u16string& message);
 
+    // Held around every write on SQLite: the file takes one writer at a time, and writers of this
+    // process queue here in order instead of polling the file's lock, where one may starve past
+    // the busy time-out. Other engines lock rows themselves; the lock is then not taken.
+    std::unique_lock<std::mutex> WriteLock();
     // The open connection (opened again when it was lost) and the query kept for one statement
     // text, so that a statement is mapped once per session.
     TKrADOConnection& Database();
@@ -89,6 +94,7 @@ private:
     [[noreturn]] void Fail(const std::string& message);
 
     std::unique_ptr<TKrADOConnection> database_;
+    bool sqlite_ = false;
     std::unordered_map<const char*, std::unique_ptr<TKrADOQuery>> queries_;
     Log log_;
     Variant provided_;  // the rows LoadTable put in the provider
