@@ -156,7 +156,11 @@ struct THostServices::Data {
             connection = std::make_unique<TKrADOConnection>(nullptr);
             connection->SetConnectionString(settings);
         }
-        if (!connection->Connected()) connection->Open();
+        // A server that went away (a restarted PostgreSQL) is tried again on the next call.
+        if (!connection->Connected()) {
+            connection->Close();
+            connection->Open();
+        }
         return *connection;
     }
 
