@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "libs/VnResD5/VnResD5.h"
+#include "libs/interfaces/VnResD5.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 

@@ -100,6 +100,7 @@ struct TAppServerCall {
 };
 
 // The job object of a server module (operation 3 runs, operation 2 gives the message) is
-// TServerModuleJob in platform/ComObj.h, shared with the application server that runs modules too.
+// TServerModuleJob in libs/interfaces/SvrController.h, shared with the application server that runs
+// modules too.
 
 }  // namespace krv

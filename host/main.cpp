@@ -19,6 +19,7 @@
 
 #include "host/CallTrace.h"
 #include "host/HostServices.h"
+#include "libs/interfaces/DLLBaseCtrller.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
 #include "platform/Controls.h"
@@ -28,7 +29,6 @@
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
-#include "plugin/DLLBaseCtrller.h"
 #include "server/AppServer.h"
 
 namespace krv {

@@ -1,4 +1,4 @@
-// Creation of objects registered by name, and the job object of a server module.
+// Creation of objects registered by name.
 //
 // CreateOleObject("Some.Class") first asks the factories registered in this process, then the
 // registry: key HKEY_CLASSES_ROOT\<class name>\InprocServer32, whose default value names the
@@ -50,46 +50,5 @@ DispatchPtr CreateComObject(const std::string& className);
 // and answers true, or answers false when the library does not serve that class. May raise.
 inline constexpr const char* kCreateObjectExport = "KrvCreateObject";
 using TCreateObjectProc = bool(const char* className, DispatchPtr* object);
-
-// ---- server modules --------------------------------------------------------------------------
-
-// The job object that a server module's export GetSvrController gives. The operations are
-// declared in the order of the module's operation table: the message, then the run. Run raises
-// the job's failure as an exception. The caller ends the object with Release, before it unloads
-// the library.
-class ISvrController {
-public:
-    // The job's message text after a run ("" when it has nothing to say).
-    virtual std::u16string Message() = 0;
-    // Runs the job with its argument array.
-    virtual void Run(const Variant& args) = 0;
-    virtual void Release() = 0;
-
-protected:
-    virtual ~ISvrController() = default;
-};
-
-inline constexpr const char* kSvrControllerExport = "GetSvrController";
-using TGetSvrControllerProc = ISvrController*();
-
-// The job object of a server module, obtained from its export GetSvrController and released when
-// this object goes (so before the library is unloaded, when it is declared after the TDynLib).
-class TServerModuleJob {
-public:
-    // Asks the library for its job object. Raises EOleError when the library has no
-    // GetSvrController or it gives no object.
-    explicit TServerModuleJob(TDynLib& library);
-    ~TServerModuleJob();
-    TServerModuleJob(const TServerModuleJob&) = delete;
-    TServerModuleJob& operator=(const TServerModuleJob&) = delete;
-
-    // Operation 3: runs the job with its argument array; the job's failure raises.
-    void Run(const Variant& args);
-    // Operation 2: the job's message as wide text.
-    std::u16string Message();
-
-private:
-    ISvrController* job_;
-};
 
 }  // namespace krv

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "libs/interfaces/DLLBaseCtrller.h"
 #include "platform/Classes.h"
 #include "platform/TypInfo.h"
-#include "plugin/DLLBaseCtrller.h"
 
 namespace krv {
 

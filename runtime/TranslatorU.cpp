@@ -24,11 +24,11 @@ void TTranslator::LoadLib() {
     if (library_.Loaded()) return;
     const std::string& name = LibraryName();
     if (!library_.Load(name)) throw Exception(Format("Load Library %s Error!", {name}));
-    gbToBig5_ = library_.FindAs<int(const char*, int, char*, int)>("GBtoBIG5");
-    big5ToGb_ = library_.FindAs<int(const char*, int, char*, int)>("BIG5toGB");
-    getBig5Data_ = library_.FindAs<int(const char*, int, char*, int)>("GetBIG5Data");
-    getGbData_ = library_.FindAs<int(const char*, int, char*, int)>("GetGBData");
-    saveOrder_ = library_.FindAs<int(int)>("SaveOrder");
+    gbToBig5_ = library_.FindAs<KrTextConversionProc>("GBtoBIG5");
+    big5ToGb_ = library_.FindAs<KrTextConversionProc>("BIG5toGB");
+    getBig5Data_ = library_.FindAs<KrTextConversionProc>("GetBIG5Data");
+    getGbData_ = library_.FindAs<KrTextConversionProc>("GetGBData");
+    saveOrder_ = library_.FindAs<KrSaveOrderProc>("SaveOrder");
     if (!gbToBig5_ || !big5ToGb_) {
         library_.Unload();
         throw Exception("Get Library Procedure Address Error!", -1);
@@ -37,7 +37,7 @@ void TTranslator::LoadLib() {
 
 // The library writes into our buffer; a first guess of twice the input fits every text of these
 // two code pages, and a longer answer is fetched again with the size the library asked for.
-std::string TTranslator::Call(Conversion convert, const std::string& s) {
+std::string TTranslator::Call(KrTextConversion convert, const std::string& s) {
     if (!convert || s.empty()) return s;
     if (s.size() > static_cast<size_t>(INT_MAX / 2)) throw Exception("Text too long for code conversion");
     int length = static_cast<int>(s.size());

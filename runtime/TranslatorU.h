@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "libs/interfaces/Krlanguage.h"
 #include "platform/DynLib.h"
 
 namespace krv {
@@ -25,18 +26,15 @@ public:
     static void SetLibraryName(const std::string& name);
 
 private:
-    using Conversion = int (*)(const char*, int, char*, int);
-    using SaveOrderProc = int (*)(int);
-
     void LoadLib();
-    static std::string Call(Conversion convert, const std::string& s);
+    static std::string Call(KrTextConversion convert, const std::string& s);
 
     TDynLib library_;
-    Conversion gbToBig5_ = nullptr;
-    Conversion big5ToGb_ = nullptr;
-    Conversion getBig5Data_ = nullptr;
-    Conversion getGbData_ = nullptr;
-    SaveOrderProc saveOrder_ = nullptr;
+    KrTextConversion gbToBig5_ = nullptr;
+    KrTextConversion big5ToGb_ = nullptr;
+    KrTextConversion getBig5Data_ = nullptr;
+    KrTextConversion getGbData_ = nullptr;
+    KrSaveOrderProc* saveOrder_ = nullptr;
 };
 
 }  // namespace krv

@@ -4,7 +4,7 @@
 // UTF-8 with iconv, OpenCC's Taiwan configuration changes the script, and iconv encodes the
 // result in GB. A character the target code page cannot hold becomes its decided counterpart
 // (Counterparts.h), or the code page's default character where it has none.
-#include "libs/Krlanguage/Krlanguage.h"
+#include "libs/interfaces/Krlanguage.h"
 
 #include <iconv.h>
 #include <opencc/SimpleConverter.hpp>

@@ -1,4 +1,4 @@
-#include "libs/VnResD5/VnResD5.h"
+#include "libs/interfaces/VnResD5.h"
 
 #include "libs/VnResD5/VnResPictures.h"
 #include "platform/Graphics.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "libs/interfaces/SvrController.h"
 #include "platform/CodePage.h"
-#include "platform/ComObj.h"
 #include "platform/Dispatch.h"
 #include "platform/SysUtils.h"
 #include "platform/Variant.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "libs/Krlanguage/Counterparts.h"
-#include "libs/Krlanguage/Krlanguage.h"
+#include "libs/interfaces/Krlanguage.h"
 
 namespace krv {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "libs/Krlanguage/Krlanguage.h"
+#include "libs/interfaces/Krlanguage.h"
 #include "runtime/TranslatorU.h"
 
 namespace krv {

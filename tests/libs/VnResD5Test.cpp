@@ -1,7 +1,7 @@
 // The bitmap library as its users load it: by name, with its two exports.
 #include <gtest/gtest.h>
 
-#include "libs/VnResD5/VnResD5.h"
+#include "libs/interfaces/VnResD5.h"
 #include "platform/DynLib.h"
 #include "platform/Graphics.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "libs/interfaces/DLLBaseCtrller.h"
 #include "platform/ComObj.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
-#include "plugin/DLLBaseCtrller.h"
 
 namespace krv {
 namespace {

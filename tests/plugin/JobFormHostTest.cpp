@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "libs/interfaces/DLLBaseCtrller.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/FrameSocket.h"
 #include "platform/SocketServer.h"
-#include "plugin/DLLBaseCtrller.h"
 #include "tests/forms/ScriptedPeers.h"
 
 namespace krv {

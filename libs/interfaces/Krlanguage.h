@@ -10,8 +10,10 @@
 
 extern "C" {
 
-// The shape of the four text entries, for callers that bind them by name.
-using KrTextConversion = int (*)(const char* text, int length, char* buffer, int capacity);
+// The shapes of the entries, for callers that bind them by name.
+using KrTextConversionProc = int(const char* text, int length, char* buffer, int capacity);
+using KrTextConversion = KrTextConversionProc*;
+using KrSaveOrderProc = int(int order);
 
 // GB (code page 936) to BIG5 (code page 950), Simplified to Traditional (Taiwan forms).
 
