@@ -6,14 +6,17 @@
 #include "controls/DBLabel.h"
 #include "controls/ExtPage.h"
 #include "controls/F2Button.h"
+#include "controls/SelectPnl.h"
 #include "forms/BaseGeneU.h"
 #include "forms/OuterServices.h"
 #include "platform/ComObj.h"
 #include "platform/DB.h"
+#include "platform/Spin.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 #include "runtime/CodeConverter.h"
 #include "runtime/CorvantisINI.h"
+#include "runtime/LibRTTI.h"
 #include "runtime/LibStrs.h"
 
 namespace krv {
@@ -319,6 +322,8 @@ void TfrmBaseGene::Notification(TComponent* component, TOperation operation) {
     if (LastFocused == component) LastFocused = nullptr;
     std::erase(PageEndControls, component);
     SavedColours.erase(component);
+    FieldHandlers.Forget(component);
+    ButtonHandlers.Forget(component);
 }
 
 // ---- initialization ----------------------------------------------------------------------------
@@ -327,8 +332,8 @@ void TfrmBaseGene::ClearWorkingLists() {
     SystemSettings.clear();
     PageEndControls.clear();
     SavedColours.clear();
-    FieldHandlers.clear();
-    ButtonHandlers.clear();
+    FieldHandlers.Clear();
+    ButtonHandlers.Clear();
 }
 
 bool TfrmBaseGene::Initialize(const Variant& params) {
@@ -404,9 +409,8 @@ void TfrmBaseGene::SetUserParams(const Variant& params) {
 }
 
 void TfrmBaseGene::ConnectHostServices() {
-    // The field checks colour fields that fail and give them back these colours.
-    for (TComponent* component : ComponentList())
-        if (const auto* control = dynamic_cast<const TControl*>(component)) SavedColours[control] = control->Color();
+    // Required fields are coloured; declaring them again gives every control back these colours.
+    SaveColours();
     AttachCounterAndValidator();
     ProductNumber = THostServicesCall::ProductID(HostServices);
     InitProgramSettings();
@@ -445,7 +449,7 @@ void TfrmBaseGene::AttachLookupService() {
 }
 
 void TfrmBaseGene::InitProgramSettings() {
-    DateFields = "edPrintDate";
+    SetDateFields("edPrintDate");
     ProgramType = "R";
     EnvironmentCount = 9;
     ServiceFlags = 0;
@@ -671,8 +675,9 @@ int TfrmBaseGene::GetDateStyle() {
 }
 
 std::string TfrmBaseGene::GetDateSeparator() {
+    // One character separates the fields of a date, whatever else the setting holds.
     const std::string separator = GetSystemSetting("Sys002");
-    DateSeparator = separator.empty() ? "/" : separator;
+    DateSeparator = separator.empty() ? "/" : separator.substr(0, 1);
     return DateSeparator;
 }
 
@@ -738,8 +743,6 @@ bool TfrmBaseGene::CollectOptions() {
 
 void TfrmBaseGene::FillPhrase(TWinControl*) {}
 
-void TfrmBaseGene::SetRequiredFields(const std::string& list) { RequiredFields = list; }
-
 bool TfrmBaseGene::PrepareServerModule(Variant&, const std::string&, const std::string&, const std::string&,
                                        const std::string&, const std::string&, const std::string&,
                                        const std::string&, Variant&, int, const std::string&) {
@@ -787,11 +790,306 @@ void TfrmBaseGene::AfterRestoreControl(TControl*, const std::string&) {}
 
 void TfrmBaseGene::HandleLookupKey(Word&, TWinControl*) {}
 
-void TfrmBaseGene::DateFieldEnter(TObject*) {}
+// ---- date, year-month and required fields ------------------------------------------------------
 
-void TfrmBaseGene::DateFieldExit(TObject*) {}
+namespace {
 
-void TfrmBaseGene::RequiredExit(TObject*) {}
+constexpr TColor kRequiredColour = static_cast<TColor>(0xAFFFFF);  // light yellow
+constexpr const char* kOnEnter = "OnEnter";
+constexpr const char* kOnExit = "OnExit";
+constexpr const char* kOnClick = "OnClick";
+
+// The selection panel the control is, or is a part of.
+TSelectPanel* PanelOf(TControl* control) {
+    for (TControl* c = control; c; c = c->Parent())
+        if (auto* panel = dynamic_cast<TSelectPanel*>(c)) return panel;
+    return nullptr;
+}
+
+// Every control whose colour the required fields may change: the value controls of selection
+// panels, and every other control with a published colour, inside containers too (a spin edit's
+// buttons are part of it, not controls of the form).
+template <class Visit>
+void ForEachColoured(TWinControl& container, const Visit& visit) {
+    for (int i = 0; i < container.ControlCount(); ++i) {
+        TControl* child = container.Controls(i);
+        if (auto* panel = dynamic_cast<TSelectPanel*>(child)) {
+            for (TControl* part : {static_cast<TControl*>(panel->edBegin()), static_cast<TControl*>(panel->edFinal()),
+                                   static_cast<TControl*>(panel->ListBox())})
+                visit(*part);
+            continue;
+        }
+        if (HasPropByName(child, "Color")) visit(*child);
+        auto* windowed = dynamic_cast<TWinControl*>(child);
+        if (windowed && windowed->ControlCount() > 0 && !dynamic_cast<TSpinEdit*>(child)) ForEachColoured(*windowed, visit);
+    }
+}
+
+}  // namespace
+
+void TfrmBaseGene::SetDateFields(const std::string& list) {
+    std::string fields = Trim(list);
+    if (fields == DateFields) return;
+    if (!DateFields.empty()) {
+        UnhookFieldEvents(DateFields);
+        // A layer adds its own fields; the generic form's date field comes last.
+        if (!ListHasItem(fields, "edPrintDate")) fields += "," + DateFields;
+    }
+    DateFields = fields;
+    HookFieldEvents(DateFields);
+}
+
+void TfrmBaseGene::SetYearMonthFields(const std::string& list) {
+    const std::string fields = Trim(list);
+    if (fields == YearMonthFields) return;
+    if (!YearMonthFields.empty()) UnhookFieldEvents(YearMonthFields);
+    YearMonthFields = fields;
+    HookFieldEvents(YearMonthFields);
+}
+
+bool TfrmBaseGene::IsOwnHandler(const TNotifyEvent& handler) const {
+    return handler.Assigned() && (handler == OnDateFieldEnter || handler == OnDateFieldExit || handler == OnRequiredExit);
+}
+
+void TfrmBaseGene::HookFieldEvents(const std::string& list) {
+    for (const std::string& name : ListItems(list)) {
+        auto* control = dynamic_cast<TWinControl*>(FindComponent(name));
+        if (!control) continue;
+        if (!IsOwnHandler(control->OnEnter)) FieldHandlers.Store(control, kOnEnter, control->OnEnter);
+        control->OnEnter = OnDateFieldEnter;
+        if (!IsOwnHandler(control->OnExit)) FieldHandlers.Store(control, kOnExit, control->OnExit);
+        control->OnExit = OnDateFieldExit;
+        if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
+            panel->SetValueType(vt_Date);
+            panel->SetDateSign(GetDateSeparator());
+            panel->SetDateType(static_cast<TDateType>(GetDateStyle()));
+        }
+    }
+}
+
+// Only what the form installed is undone: a handler the job form set since stays.
+void TfrmBaseGene::UnhookFieldEvents(const std::string& list) {
+    for (const std::string& name : ListItems(list)) {
+        auto* control = dynamic_cast<TWinControl*>(FindComponent(name));
+        if (!control) continue;
+        if (IsOwnHandler(control->OnEnter)) control->OnEnter = FieldHandlers.Take(control, kOnEnter);
+        if (IsOwnHandler(control->OnExit)) control->OnExit = FieldHandlers.Take(control, kOnExit);
+    }
+}
+
+void TfrmBaseGene::DateFieldEnter(TObject* sender) { RunFieldEvent(sender, true); }
+
+void TfrmBaseGene::DateFieldExit(TObject* sender) {
+    // Leaving for Cancel: the user abandons the form, a bad date does not matter any more.
+    if (CancelFocused()) return;
+    RunFieldEvent(sender, false);
+}
+
+void TfrmBaseGene::RunFieldEvent(TObject* sender, bool entering) {
+    auto* control = dynamic_cast<TControl*>(sender);
+    CheckFailed = false;
+    if (control) CheckField(control, entering);
+    if (CheckFailed) return;
+    // A copy: the handler may change the control's handlers, and with them the registry.
+    const TNotifyEvent displaced = FieldHandlers.Find(control, entering ? kOnEnter : kOnExit);
+    displaced(sender);
+}
+
+void TfrmBaseGene::CheckField(TControl* control, bool entering) {
+    bool passed = true;
+    if (ListHasItem(DateFields, control->Name()))
+        passed = CheckDateControl(control, entering);
+    else if (ListHasItem(YearMonthFields, control->Name()))
+        passed = CheckYearMonthControl(control, entering);
+    if (!passed) CheckFailed = true;
+}
+
+std::string TfrmBaseGene::GetDateMask() { return DateMaskOf(GetDateStyle(), GetDateSeparator()); }
+
+std::string TfrmBaseGene::GetYearMonthMask() { return YearMonthMaskOf(GetDateStyle(), GetDateSeparator()); }
+
+std::string TfrmBaseGene::GetBlankDate() { return BlankDateOf(GetDateStyle(), GetDateSeparator()); }
+
+std::string TfrmBaseGene::GetBlankYearMonth() { return BlankYearMonthOf(GetDateStyle(), GetDateSeparator()); }
+
+std::string TfrmBaseGene::NormalizeDate(const std::string& text) {
+    return NormalizeDateText(text, GetDateStyle(), GetDateSeparator());
+}
+
+std::string TfrmBaseGene::NormalizeYearMonth(const std::string& text) {
+    return NormalizeYearMonthText(text, GetDateStyle(), GetDateSeparator());
+}
+
+bool TfrmBaseGene::CheckDateControl(TControl* control, bool entering) {
+    return CheckDateKindControl(control, entering, false);
+}
+
+bool TfrmBaseGene::CheckYearMonthControl(TControl* control, bool entering) {
+    return CheckDateKindControl(control, entering, true);
+}
+
+bool TfrmBaseGene::IsBadDateText(const std::string& text, bool yearMonth) {
+    if (!yearMonth) {
+        const std::string ymd = NormalizeDate(text);
+        return !ymd.empty() && !IsValidYmd(ymd);
+    }
+    const std::string trimmed = Trim(text);
+    if (trimmed == GetDateSeparator()) return false;
+    const std::string ym = NormalizeYearMonth(trimmed);
+    return !ym.empty() && !IsValidYmd(ym + "01");
+}
+
+bool TfrmBaseGene::CheckDateKindControl(TControl* control, bool entering, bool yearMonth) {
+    std::vector<TCustomEdit*> edits;
+    if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
+        if (entering) panel->SetEditMask(yearMonth ? GetYearMonthMask() : GetDateMask());
+        edits = {panel->edBegin(), panel->edFinal()};
+    } else if (auto* maskEdit = dynamic_cast<TCustomMaskEdit*>(control)) {
+        if (entering) maskEdit->SetEditMask(yearMonth ? GetYearMonthMask() : GetDateMask());
+        edits = {maskEdit};
+    } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
+        // A plain edit shows the blank layout as a hint of what to type, unless it holds a text.
+        if (entering && Trim(edit->Text()).empty()) edit->SetText(yearMonth ? GetBlankYearMonth() : GetBlankDate());
+        edits = {edit};
+    } else {
+        const std::string text =
+            yearMonth ? GetLangText("TfrmBaseGene", "sYMPramError", "判断年月的函数第一个参数错误, 只能传下列三种物件:", true)
+                      : GetLangText("TfrmBaseGene", "sDatePramError", "判断日期的函数第一个参数错误, 只能传下列三种物件:", true);
+        ShowMessage(text + "\r" + "TSelectPanel, TMaskedit, TEdit");
+        return false;
+    }
+    if (entering) return true;
+    const auto bad = std::find_if(edits.begin(), edits.end(),
+                                  [&](TCustomEdit* edit) { return IsBadDateText(edit->Text(), yearMonth); });
+    if (bad == edits.end()) {
+        ReportMessage("");
+        return true;
+    }
+    ReportMessage("E;000005");
+    (*bad)->SetFocus();
+    return false;
+}
+
+void TfrmBaseGene::SaveColours() {
+    SavedColours.clear();
+    ForEachColoured(*this, [this](TControl& control) { SavedColours[&control] = control.Color(); });
+}
+
+void TfrmBaseGene::RestoreColours() {
+    ForEachColoured(*this, [this](TControl& control) {
+        if (const auto saved = SavedColours.find(&control); saved != SavedColours.end()) control.SetColor(saved->second);
+    });
+}
+
+void TfrmBaseGene::SetRequiredFields(const std::string& list) {
+    const std::string fields = Trim(list);
+    if (!RequiredFields.empty()) {
+        RestoreColours();
+        UnhookRunButtons();
+    }
+    RequiredFields = fields;
+    for (const std::string& item : ListItems(RequiredFields)) ColourRequiredItem(ParseRequiredItem(item));
+    HookRunButtons();
+}
+
+void TfrmBaseGene::ColourRequiredItem(const TRequiredItem& item) {
+    auto* control = dynamic_cast<TControl*>(FindComponent(item.name));
+    if (!control) return;
+    if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
+        TControl* parts[] = {panel->edBegin(), panel->edFinal(), panel->ListBox()};
+        for (int i = 0; i < 3; ++i)
+            if (item.part == 0 || item.part == i + 1) parts[i]->SetColor(kRequiredColour);
+    } else if (HasPropByName(control, "Color")) {
+        control->SetColor(kRequiredColour);
+    }
+}
+
+std::vector<TControl*> TfrmBaseGene::RunButtons() {
+    std::vector<TControl*> buttons{btnOk};
+    for (const char* name : {"btnQuery", "btnDesign", "btnPeriod"})
+        if (auto* button = dynamic_cast<TControl*>(FindComponent(name))) buttons.push_back(button);
+    return buttons;
+}
+
+void TfrmBaseGene::HookRunButtons() {
+    for (TControl* button : RunButtons()) {
+        if (!IsOwnHandler(button->OnClick)) ButtonHandlers.Store(button, kOnClick, button->OnClick);
+        button->OnClick = OnRequiredExit;
+    }
+}
+
+void TfrmBaseGene::UnhookRunButtons() {
+    for (TControl* button : RunButtons())
+        if (IsOwnHandler(button->OnClick)) button->OnClick = ButtonHandlers.Take(button, kOnClick);
+}
+
+void TfrmBaseGene::RequiredExit(TObject* sender) {
+    auto* button = dynamic_cast<TControl*>(sender);
+    auto* period = dynamic_cast<TControl*>(FindComponent("btnPeriod"));
+    CheckFailed = false;
+    // The period button asks for the period page only when it goes down.
+    const bool checks = !period || button != period || GetOrdPropByName(period, "Down") != 0;
+    if (checks) CheckFailed = CheckRequired(RequiredFields);
+    if (CheckFailed) {
+        TTabSheet* lastPage = pgOption->PageCount() > 0 ? pgOption->Pages(pgOption->PageCount() - 1) : nullptr;
+        if (period && lastPage && pgOption->ActivePage() != lastPage) {
+            SetOrdPropByName(period, "Down", 0);
+            lastPage->SetTabVisible(false);
+        }
+        return;
+    }
+    const TNotifyEvent displaced = ButtonHandlers.Find(button, kOnClick);
+    displaced(sender);
+}
+
+bool TfrmBaseGene::CheckRequired(const std::string& list) {
+    for (const std::string& text : ListItems(list)) {
+        const TRequiredItem item = ParseRequiredItem(text);
+        auto* control = dynamic_cast<TControl*>(FindComponent(item.name));
+        if (!control || !item.tested || !IsBlankField(control)) continue;
+        ReportMessage("E;000037");
+        FocusBlankField(control);
+        return true;
+    }
+    return false;
+}
+
+bool TfrmBaseGene::IsBlankField(TControl* control) const {
+    if (auto* panel = dynamic_cast<TSelectPanel*>(control)) {
+        if (panel->IsRangeMode()) return IsBlankText(panel->edBegin()) || IsBlankText(panel->edFinal());
+        return panel->Items()->Count() == 0;
+    }
+    return IsBlankText(control);
+}
+
+// The blank text comes from the mask alone: the control is not touched, so no change event fires.
+bool TfrmBaseGene::IsBlankText(TControl* control) const {
+    if (!HasPropByName(control, "Text")) return false;
+    const std::string text = Trim(GetStrPropByName(control, "Text"));
+    const MaskLayout mask(HasPropByName(control, "EditMask") ? GetStrPropByName(control, "EditMask") : "");
+    if (mask.IsMasked() && mask.KeepsLiterals()) return text == Trim(mask.BlankText());
+    return text.empty();
+}
+
+void TfrmBaseGene::FocusBlankField(TControl* control) {
+    // Every page on the way out is shown, so that a field on a nested page comes into view.
+    for (TControl* c = control->Parent(); c; c = c->Parent())
+        if (auto* sheet = dynamic_cast<TTabSheet*>(c); sheet && sheet->PageControl())
+            sheet->PageControl()->SetActivePage(sheet);
+    TWinControl* target = dynamic_cast<TWinControl*>(control);
+    if (auto* panel = dynamic_cast<TSelectPanel*>(control))
+        target = panel->IsRangeMode() ? static_cast<TWinControl*>(panel->edBegin()) : panel->ListBox();
+    if (target && target->CanFocus()) target->SetFocus();
+}
+
+void TfrmBaseGene::RunExitCheck(TControl* control) {
+    TControl* target = PanelOf(control) ? PanelOf(control) : control;
+    CheckFailed = false;
+    if (auto* windowed = dynamic_cast<TWinControl*>(target)) {
+        const TNotifyEvent installed = windowed->OnExit;
+        installed(target);
+    }
+}
 
 // ---- presets -----------------------------------------------------------------------------------
 

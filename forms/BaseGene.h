@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/BaseGeneU.h"
 #include "forms/KRForm.h"
 #include "platform/Classes.h"
 #include "platform/ComCtrls.h"
@@ -113,6 +114,35 @@ class TfrmBaseGene : public TKRForm {
     Variant ToDisplay(const Variant& value) const;
     Variant ToUIText(const Variant& value) const;
 
+    // ---- date, year-month and required fields -----------------------------------------------
+    // Declares the date fields; a list without "edPrintDate" adds to the fields already declared,
+    // so each layer of the form declares only its own.
+    void SetDateFields(const std::string& list);
+    void SetYearMonthFields(const std::string& list);
+    // Masks and blank texts of the user's date style and separator.
+    std::string GetDateMask();
+    std::string GetYearMonthMask();
+    std::string GetBlankDate();
+    std::string GetBlankYearMonth();
+    // A shown date as "yyyymmdd", a shown year-month as "yyyymm" ("" when blank).
+    std::string NormalizeDate(const std::string& text);
+    std::string NormalizeYearMonth(const std::string& text);
+    // Entering: prepares the field's mask. Leaving: reports a bad date and focuses it; false then,
+    // and for a control that cannot be a date field.
+    bool CheckDateControl(TControl* control, bool entering);
+    bool CheckYearMonthControl(TControl* control, bool entering);
+    // True when a required field of the list is blank; that field is reported and focused.
+    bool CheckRequired(const std::string& list);
+    // The control shows nothing but what it shows when empty (false without a published Text).
+    bool IsBlankText(TControl* control) const;
+    // Runs the exit handler now installed on the control (on its selection panel for a part).
+    void RunExitCheck(TControl* control);
+    void HookRunButtons();
+    void UnhookRunButtons();
+    // The colours of every control, as they were when the host services were attached.
+    void SaveColours();
+    void RestoreColours();
+
     // ---- presets from the host ----------------------------------------------------------------
     // The package is [mode, [by name, [texts, values]]]. May raise on a malformed package.
     void ApplyPresetPackage(const Variant& package);
@@ -168,8 +198,8 @@ class TfrmBaseGene : public TKRForm {
     std::string DateFields;
     std::string YearMonthFields;
     // Handlers displaced from the hooked fields and run buttons.
-    std::map<const TControl*, TNotifyEvent> FieldHandlers;
-    std::map<const TControl*, TNotifyEvent> ButtonHandlers;
+    TDisplacedHandlers FieldHandlers;
+    TDisplacedHandlers ButtonHandlers;
     std::string RequiredFields;
     TNotifyEvent OnDateFieldEnter;
     TNotifyEvent OnDateFieldExit;
@@ -247,6 +277,21 @@ private:
     bool ServesProgramCode() const;
     bool ConnectToServer();
     void LoadSystemSettings();
+    void HookFieldEvents(const std::string& list);
+    void UnhookFieldEvents(const std::string& list);
+    // The date or year-month check of a declared field; sets CheckFailed when it fails.
+    void CheckField(TControl* control, bool entering);
+    // Runs the check, then the handler the form displaced from the event unless the check failed.
+    void RunFieldEvent(TObject* sender, bool entering);
+    bool CheckDateKindControl(TControl* control, bool entering, bool yearMonth);
+    bool IsBadDateText(const std::string& text, bool yearMonth);
+    // The form's own handlers are never stored as displaced ones.
+    bool IsOwnHandler(const TNotifyEvent& handler) const;
+    // The run buttons the form has: btnOk, and btnQuery, btnDesign, btnPeriod when present.
+    std::vector<TControl*> RunButtons();
+    void ColourRequiredItem(const TRequiredItem& item);
+    bool IsBlankField(TControl* control) const;
+    void FocusBlankField(TControl* control);
     bool initialized_ = false;
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/SysUtils.h"
 
@@ -133,6 +135,185 @@ char LocaleDateSeparator() {
         if (!std::isalnum(static_cast<unsigned char>(format[i]))) return format[i];
     }
     return '/';
+}
+
+}  // namespace krv
+
+namespace krv {
+
+// ---- date and year-month texts -------------------------------------------------------------------
+
+namespace {
+
+char SeparatorChar(const std::string& separator) { return separator.empty() ? '/' : separator[0]; }
+
+// The separator as a mask literal: mask metacharacters need their escape.
+std::string MaskLiteral(char separator) {
+    static const std::string kMetacharacters = "09#LlAaCc\\_<>!;";
+    std::string literal;
+    if (kMetacharacters.find(separator) != std::string::npos) literal += '\\';
+    return literal + separator;
+}
+
+bool DayOrMonthFirst(int style) { return style == 2 || style == 3; }
+
+// Republic-of-China years are written with three digits, Western years with four.
+int YearDigits(int style) { return style == 4 || style == 5 ? 3 : 4; }
+
+// The fields of a date in the order of the style, the year field as `year` and the others as
+// `twoDigits`, joined by `separator`.
+std::string JoinDateFields(int style, bool withDay, const std::string& year, const std::string& twoDigits,
+                           const std::string& separator) {
+    std::vector<std::string> fields(withDay ? 2 : 1, twoDigits);
+    if (DayOrMonthFirst(style))
+        fields.push_back(year);
+    else
+        fields.insert(fields.begin(), year);
+    std::string joined;
+    for (const std::string& field : fields) joined += (joined.empty() ? "" : separator) + field;
+    return joined;
+}
+
+std::string MaskOf(int style, const std::string& separator, bool withDay) {
+    return JoinDateFields(style, withDay, std::string(YearDigits(style), '9'), "99",
+                          MaskLiteral(SeparatorChar(separator))) +
+           ";1; ";
+}
+
+std::string BlankOf(int style, const std::string& separator, bool withDay) {
+    return JoinDateFields(style, withDay, std::string(YearDigits(style), ' '), "  ",
+                          std::string(1, SeparatorChar(separator)));
+}
+
+// The trimmed fields of a text split at the separator.
+std::vector<std::string> SplitFields(const std::string& text, char separator) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        fields.push_back(Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        if (end == std::string::npos) return fields;
+        start = end + 1;
+    }
+}
+
+bool WholeNumber(const std::string& text, int64_t& value) {
+    // Beyond 32 bits a part is no number of a date: it would only overflow the year arithmetic.
+    return TryStrToInt64(text, value) && value >= INT32_MIN && value <= INT32_MAX;
+}
+
+// "%d%.2d%.2d" of year, month and day; "%d%.2d" without a day.
+std::string DigitsOf(int64_t year, int64_t month, const int64_t* day) {
+    char buffer[64];
+    if (day)
+        std::snprintf(buffer, sizeof buffer, "%lld%.2lld%.2lld", static_cast<long long>(year),
+                      static_cast<long long>(month), static_cast<long long>(*day));
+    else
+        std::snprintf(buffer, sizeof buffer, "%lld%.2lld", static_cast<long long>(year), static_cast<long long>(month));
+    return buffer;
+}
+
+}  // namespace
+
+std::string DateMaskOf(int style, const std::string& separator) { return MaskOf(style, separator, true); }
+
+std::string YearMonthMaskOf(int style, const std::string& separator) { return MaskOf(style, separator, false); }
+
+std::string BlankDateOf(int style, const std::string& separator) { return BlankOf(style, separator, true); }
+
+std::string BlankYearMonthOf(int style, const std::string& separator) { return BlankOf(style, separator, false); }
+
+std::string NormalizeDateText(const std::string& text, int style, const std::string& separator) {
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty() || trimmed == Trim(BlankDateOf(style, separator))) return "";
+    const std::vector<std::string> fields = SplitFields(trimmed, SeparatorChar(separator));
+    int64_t parts[3];
+    if (fields.size() != 3) return trimmed;
+    for (int i = 0; i < 3; ++i)
+        if (!WholeNumber(fields[i], parts[i])) return trimmed;
+    const int64_t a = parts[0], b = parts[1], c = parts[2];
+    switch (style) {
+        case 1: return DigitsOf(a, b, &c);
+        case 2: return DigitsOf(c, a, &b);
+        case 3: return DigitsOf(c, b, &a);
+        case 4:
+        case 5: return DigitsOf(a + 1911, b, &c);
+        default: return "";
+    }
+}
+
+std::string NormalizeYearMonthText(const std::string& text, int style, const std::string& separator) {
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty() || trimmed == Trim(BlankYearMonthOf(style, separator))) return "";
+    const std::vector<std::string> fields = SplitFields(trimmed, SeparatorChar(separator));
+    int64_t a = 0, b = 0;
+    if (fields.size() != 2 || !WholeNumber(fields[0], a) || !WholeNumber(fields[1], b) || a == 0 || b == 0)
+        return trimmed;
+    switch (style) {
+        case 1: return DigitsOf(a, b, nullptr);
+        case 2:
+        case 3: return DigitsOf(b, a, nullptr);
+        case 4:
+        case 5: return DigitsOf(a + 1911, b, nullptr);
+        default: return "";
+    }
+}
+
+// ---- field lists ---------------------------------------------------------------------------------
+
+std::vector<std::string> ListItems(const std::string& list) {
+    std::vector<std::string> items;
+    for (const std::string& item : SplitFields(list, ','))
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+bool ListHasItem(const std::string& list, const std::string& name) {
+    const std::string wanted = Trim(name);
+    if (wanted.empty()) return false;
+    for (const std::string& item : ListItems(list))
+        if (SameText(item, wanted)) return true;
+    return false;
+}
+
+TRequiredItem ParseRequiredItem(const std::string& item) {
+    const std::vector<std::string> fields = SplitFields(item, ';');
+    TRequiredItem required;
+    required.name = fields[0];
+    int64_t number = 0;
+    if (fields.size() > 1) {
+        const std::string& flag = fields[1];
+        required.tested = !(SameText(flag, "N") || (TryStrToInt64(flag, number) && number != -1));
+    }
+    if (fields.size() > 2 && TryStrToInt64(fields[2], number) && number >= 0 && number <= 3)
+        required.part = static_cast<int>(number);
+    return required;
+}
+
+// ---- displaced handlers --------------------------------------------------------------------------
+
+void TDisplacedHandlers::Store(const TComponent* control, const std::string& event, const TNotifyEvent& handler) {
+    if (handler.Assigned()) handlers_.emplace(std::make_pair(control, event), handler);
+}
+
+const TNotifyEvent& TDisplacedHandlers::Find(const TComponent* control, const std::string& event) const {
+    static const TNotifyEvent none;
+    const auto found = handlers_.find({control, event});
+    return found == handlers_.end() ? none : found->second;
+}
+
+TNotifyEvent TDisplacedHandlers::Take(const TComponent* control, const std::string& event) {
+    const auto found = handlers_.find({control, event});
+    if (found == handlers_.end()) return {};
+    TNotifyEvent handler = std::move(found->second);
+    handlers_.erase(found);
+    return handler;
+}
+
+void TDisplacedHandlers::Forget(const TComponent* component) {
+    std::erase_if(handlers_, [component](const auto& entry) {
+        return entry.first.first == component || entry.second.Data() == static_cast<const void*>(component);
+    });
 }
 
 }  // namespace krv

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <exception>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/Classes.h"
 #include "platform/Dialogs.h"
 #include "platform/Variant.h"
 
@@ -63,5 +66,61 @@ const Variant& ElementOr(const Variant& array, int index);
 
 // The date separator of the process's locale ("/" when it names none).
 char LocaleDateSeparator();
+
+// ---- date and year-month texts -------------------------------------------------------------------
+// Date styles: 1 year-month-day, 2 month-day-year, 3 day-month-year, 4 and 5 years of the Republic
+// of China (year + 1911), year-month-day. Only the separator's first character counts ("/" when
+// it is empty).
+
+// Edit masks that keep their literals and show blanks: "9999/99/99;1; " for style 1.
+std::string DateMaskOf(int style, const std::string& separator);
+std::string YearMonthMaskOf(int style, const std::string& separator);
+// What a date or year-month edit under those masks shows when empty: "    /  /  " for style 1.
+std::string BlankDateOf(int style, const std::string& separator);
+std::string BlankYearMonthOf(int style, const std::string& separator);
+// A shown date as eight digits "yyyymmdd" (the parts are not range-checked: "13" stays month 13
+// so that the validity test refuses it); "" for a blank text; the trimmed text itself when it is
+// not three whole numbers.
+std::string NormalizeDateText(const std::string& text, int style, const std::string& separator);
+// A shown year-month as six digits "yyyymm"; "" for a blank text; the trimmed text itself when it
+// is not two whole numbers other than 0.
+std::string NormalizeYearMonthText(const std::string& text, int style, const std::string& separator);
+
+// ---- field lists ---------------------------------------------------------------------------------
+
+// The non-empty, trimmed items of a comma-separated list.
+std::vector<std::string> ListItems(const std::string& list);
+// The list holds the name as a whole item, ignoring case.
+bool ListHasItem(const std::string& list, const std::string& name);
+
+// A required-field item "name[;flag[;part]]".
+struct TRequiredItem {
+    std::string name;
+    // Unless the flag is "N" (any case) or a whole number other than -1.
+    bool tested = true;
+    // Of a selection panel: 0 every value control, 1 the begin edit, 2 the end edit, 3 the list.
+    int part = 0;
+};
+TRequiredItem ParseRequiredItem(const std::string& item);
+
+// Event handlers displaced from controls, by control and event name ("OnEnter", "OnExit",
+// "OnClick"). The first handler stored for a pair is kept, so a control hooked twice still gives
+// back the handler it had before the first hook.
+class TDisplacedHandlers {
+public:
+    // Empty handlers are not stored.
+    void Store(const TComponent* control, const std::string& event, const TNotifyEvent& handler);
+    // The stored handler, empty when none.
+    const TNotifyEvent& Find(const TComponent* control, const std::string& event) const;
+    // The stored handler, removed from the registry (empty when none).
+    TNotifyEvent Take(const TComponent* control, const std::string& event);
+    // Drops what refers to a component being freed: its entries and handlers bound to it.
+    void Forget(const TComponent* component);
+    void Clear() { handlers_.clear(); }
+    bool Empty() const { return handlers_.empty(); }
+
+private:
+    std::map<std::pair<const TComponent*, std::string>, TNotifyEvent> handlers_;
+};
 
 }  // namespace krv
