@@ -299,9 +299,11 @@ std::optional<TAppServer::Job> TAppServer::FindJob(const std::string& number) {
 // until the transaction ends, so no two servers on the database ever get the same number.
 std::string TAppServer::TakeJobNumber() {
     const std::string day = Today();
-    if (Exec("UPDATE KRVJOBSEQ SET QS002 = QS002 + 1 WHERE QS001 = :D", {day}) == 0)
-        Exec("INSERT INTO KRVJOBSEQ (QS001, QS002) VALUES (:D, 1)", {day});
-    const int64_t sequence = Open("SELECT QS002 FROM KRVJOBSEQ WHERE QS001 = :D", {day}).Fields(0).AsLargeInt();
+    TKrADOQuery& taken = Open("UPDATE KRVJOBSEQ SET QS002 = QS002 + 1 WHERE QS001 = :D RETURNING QS002", {day});
+    const bool firstOfDay = taken.Eof();
+    const int64_t sequence = firstOfDay ? 1 : taken.Fields(0).AsLargeInt();
+    taken.Close();
+    if (firstOfDay) Exec("INSERT INTO KRVJOBSEQ (QS001, QS002) VALUES (:D, 1)", {day});
     if (sequence > kMaxJobsPerDay) throw EDatabaseError("the job numbers of " + day + " are used up");
     return day + Digits(sequence, 6);
 }

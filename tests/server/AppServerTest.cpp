@@ -261,6 +261,19 @@ TYPED_TEST(AppServerTest, AJobThatCannotBeQueuedLeavesNothingBehind) {
     EXPECT_EQ(std::stoll(this->NewDirectRun()), std::stoll(first) + 1);
 }
 
+// Numbers have six digits after the day: the millionth job of a day is refused, not numbered
+// with seven digits that no step number or notice would expect.
+TYPED_TEST(AppServerTest, TheDaysNumbersEndAtSixDigits) {
+    const std::string today = FormatDateTime("YYYYMMDD", Now());
+    this->OtherConnection()->Execute("INSERT INTO KRVJOBSEQ (QS001, QS002) VALUES ('" + today + "', 999998)");
+    EXPECT_EQ(this->NewDirectRun(), today + "999999");
+    EXPECT_EQ(this->NewDirectRun(), "ERROR");
+    const std::string why = TAppServerCall::ErrorDescript(this->server_);
+    EXPECT_TRUE(Contains(why, "the job numbers of " + today + " are used up")) << why;
+    EXPECT_EQ(this->Count("SELECT MAX(QS002) FROM KRVJOBSEQ"), 999999);
+    EXPECT_EQ(this->Count("SELECT COUNT(*) FROM KRVJOB"), 1);
+}
+
 TYPED_TEST(AppServerTest, AServerThatCannotReachItsDatabaseRefusesToStart) {
     const std::string missing = this->kSQLite ? "Provider=SQLite;Data Source=/nonexistent/KRV.db"
                                               : dbtest::PostgresBackend::ServerSettings() + ";Database=krv_no_such_db";
