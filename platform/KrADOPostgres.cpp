@@ -28,7 +28,8 @@ std::string CleanMessage(const char* message) {
 
 TSqlDialect MakeDialect(const std::string& databaseName) {
     TSqlDialect d;
-    d.placeholder = [](int n) { return "$" + std::to_string(n); };
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
+    d.placeholder = [](int n) { return std::string("$").append(std::to_string(n)); };
     d.isNullFunction = "COALESCE";
     // The time of the statement itself, not of the transaction's start as now() would give.
     d.currentTime = "to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS')";
@@ -38,7 +39,8 @@ TSqlDialect MakeDialect(const std::string& databaseName) {
     // The connected database by its own name; any other name is a schema of it. Unquoted names
     // fold to lower case on the server, so the quoted schema name is folded the same way.
     d.qualifier = [upper = AnsiUpperCase(databaseName)](const std::string& database) {
-        return AnsiUpperCase(database) == upper ? std::string() : "\"" + AnsiLowerCase(database) + "\".";
+        return AnsiUpperCase(database) == upper ? std::string()
+                                                 : std::string("\"").append(AnsiLowerCase(database)).append("\".");
     };
     return d;
 }

@@ -23,7 +23,8 @@ std::string FileStem(const std::string& path) {
 
 TSqlDialect MakeDialect(const std::string& databaseName) {
     TSqlDialect d;
-    d.placeholder = [](int n) { return "?" + std::to_string(n); };
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
+    d.placeholder = [](int n) { return std::string("?").append(std::to_string(n)); };
     d.isNullFunction = "IFNULL";
     d.currentTime = "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')";
     d.fixedChar = [](const std::string& x, int n) {
