@@ -80,8 +80,7 @@ void CheckDatabase(const std::string& connectionString) {
     if (!HasCompanyTables(connection)) throw EDatabaseError("it holds no company database (no table ADMMB)");
     connection.BeginTrans();
     try {
-        connection.Execute("UPDATE KRVJOBSEQ SET QS002 = QS002 WHERE QS001 IN (SELECT MAX(QS001) FROM KRVJOBSEQ)");
-        connection.Execute("UPDATE KRVSYS SET SY002 = SY002 WHERE SY001 = 'Sys001'");
+        connection.Execute("INSERT INTO KRVJOBSEQ (QS001, QS002) VALUES ('00000000', 0)");
     } catch (...) {
         connection.RollbackTrans();
         throw;
