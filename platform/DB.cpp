@@ -10,11 +10,38 @@ const TClassInfo& TField::StaticClassInfo() {
                                        .Str("FieldName", &TField::FieldName, &TField::SetFieldName)
                                        .Str("DisplayLabel", &TField::DisplayLabel,
                                             &TField::SetDisplayLabel)
+                                       .Event("OnGetText", &TField::OnGetText, "TFieldGetTextEvent")
+                                       .Event("OnSetText", &TField::OnSetText, "TFieldSetTextEvent")
                                        .Build();
     return info;
 }
 
 TDataSet* TField::DataSet() const { return dynamic_cast<TDataSet*>(Owner()); }
+
+TDataSet& TField::BoundDataSet() const {
+    TDataSet* dataSet = DataSet();
+    if (!dataSet) throw EDatabaseError("Field '" + fieldName_ + "' has no dataset");
+    return *dataSet;
+}
+
+Variant TField::Value() const { return BoundDataSet().FieldValue(*this); }
+
+void TField::SetValue(const Variant& value) { BoundDataSet().SetFieldValue(*this, value); }
+
+std::string TField::AsString() const { return VarToStr(BoundDataSet().FieldValue(*this)); }
+
+std::string TField::GetText(bool displayText) const {
+    std::string text = AsString();
+    if (OnGetText) OnGetText(const_cast<TField*>(this), text, displayText);
+    return text;
+}
+
+void TField::SetText(const std::string& text) {
+    if (OnSetText)
+        OnSetText(this, text);
+    else
+        SetAsString(text);
+}
 
 const TClassInfo& TDataSet::StaticClassInfo() {
     static const TClassInfo info =
@@ -45,6 +72,21 @@ TField* TDataSet::FindField(const std::string& fieldName) const {
 TField* TDataSet::FieldByName(const std::string& fieldName) const {
     if (TField* field = FindField(fieldName)) return field;
     throw EDatabaseError("Field '" + fieldName + "' not found");
+}
+
+const Variant& TDataSet::FieldValue(const TField&) const { DatabaseError("Cannot perform this operation on a closed dataset"); }
+
+void TDataSet::SetFieldValue(const TField&, const Variant&) {
+    DatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::BindField(TField& field, int fieldNo, TFieldType dataType) {
+    field.fieldNo_ = fieldNo;
+    field.dataType_ = dataType;
+}
+
+void TDataSet::DatabaseError(const std::string& message) const {
+    throw EDatabaseError(Name().empty() ? message : Name() + ": " + message);
 }
 
 void TDataSet::Notification(TComponent* component, TOperation operation) {
