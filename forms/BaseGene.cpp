@@ -732,7 +732,13 @@ void TfrmBaseGene::pgOptionChange(TObject*) {
         if (TWinControl* first = FirstFocusable(*page)) first->SetFocus();
 }
 
-void TfrmBaseGene::pgOptionChanging(TObject*, bool& allowChange) { allowChange = true; }
+// The page is left only when the field being left passes its exit check.
+void TfrmBaseGene::pgOptionChanging(TObject*, bool& allowChange) {
+    PageChanging = true;
+    if (TWinControl* active = ActiveControl()) RunExitCheck(active);
+    PageChanging = false;
+    allowChange = !CheckFailed;
+}
 
 // ---- operations the job layers complete --------------------------------------------------------
 
@@ -972,7 +978,11 @@ bool TfrmBaseGene::CheckDateKindControl(TControl* control, bool entering, bool y
 
 void TfrmBaseGene::SaveColours() {
     SavedColours.clear();
-    ForEachColoured(*this, [this](TControl& control) { SavedColours[&control] = control.Color(); });
+    ForEachColoured(*this, [this](TControl& control) {
+        SavedColours[&control] = control.Color();
+        // Parts of panels belong to their panel: the form must still hear when they go.
+        if (control.Owner() != this) control.FreeNotification(this);
+    });
 }
 
 void TfrmBaseGene::RestoreColours() {

@@ -123,6 +123,12 @@ bool TUserDriver::Click(TControl* control) {
     return delivered;
 }
 
+bool TUserDriver::ClickTab(TPageControl* pages, int tabIndex) {
+    if (!pages || !pages->Showing() || !pages->EnabledInParents() || !pages->PageForTab(tabIndex)) return false;
+    Application->Dispatch(pages, [&] { pages->UserSelectTab(tabIndex); });
+    return true;
+}
+
 bool TUserDriver::DblClick(TControl* control) {
     if (!Click(control)) return false;
     Application->Dispatch(control, [&] { control->DblClick(); });

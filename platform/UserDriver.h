@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ComCtrls.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -36,6 +37,9 @@ public:
     // when it then does not hold it. Disabled or hidden controls (or inside a disabled or hidden
     // container) ignore the click. True when the click was delivered.
     bool Click(TControl* control);
+    // A click on the visible tab `tabIndex` of a page control (hidden tabs do not count); false
+    // when the control ignores clicks or has no such tab.
+    bool ClickTab(TPageControl* pages, int tabIndex);
     bool DblClick(TControl* control);
     void MouseDown(TControl* control, TMouseButton button = mbLeft, TShiftState shift = {}, int x = 1, int y = 1);
     void MouseUp(TControl* control, TMouseButton button = mbLeft, TShiftState shift = {}, int x = 1, int y = 1);

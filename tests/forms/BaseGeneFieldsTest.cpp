@@ -2,6 +2,8 @@
 // and the fields driven as a person drives them (focus, type, Tab, click OK or Cancel).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +326,47 @@ TEST_F(BaseGeneFieldsTest, ControlThatCannotHoldADateSaysSoOnEntry) {
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], std::string("判断日期的函数第一个参数错误, 只能传下列三种物件:\r") + "TSelectPanel, TMaskedit, TEdit");
     EXPECT_TRUE(form->CheckFailed);
+}
+
+TEST_F(BaseGeneFieldsTest, PageIsNotLeftWhileTheFieldHoldsABadDate) {
+    form->SetDateFields("edDate");
+    Show();
+    user.Type("20001301");
+    struct Way {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Way ways[] = {
+        {"tab clicked", [this] { user.ClickTab(form->pgOption, 1); }},
+        {"Ctrl+Tab", [this] { user.PressKey(VK_TAB, {ssCtrl}); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        user.ClearDialogs();
+        way.act();
+        EXPECT_EQ(form->pgOption->ActivePage(), form->tsOption1);
+        EXPECT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(user.FocusedControl(), edDate);
+        EXPECT_FALSE(form->PageChanging);
+    }
+    user.Type("\b\b\b\b1201");
+    user.ClearDialogs();
+    user.ClickTab(form->pgOption, 1);
+    EXPECT_EQ(form->pgOption->ActivePage(), form->tsOption2);
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(BaseGeneFieldsTest, FreedFieldLeavesNothingBehind) {
+    form->SetDateFields("edDate,spDate");
+    form->SetRequiredFields("spDate");
+    edDate->Free();
+    edDate = nullptr;
+    spDate->Free();
+    spDate = nullptr;
+    form->SetDateFields("edPlain");
+    form->SetRequiredFields("edPlain");
+    EXPECT_EQ(form->DateFields, "edPlain,edDate,spDate,edPrintDate");
+    EXPECT_TRUE(form->FieldHandlers.Empty()) << "only handlers of live controls are kept";
 }
 
 class BaseGeneRequiredTest : public BaseGeneFieldsTest {
