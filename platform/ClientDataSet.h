@@ -63,7 +63,8 @@ class TClientDataSet : public TDataSet {
     void Open();
     // Drops the records and any edit in progress.
     void Close();
-    // Fetches the records again and stays at the same record number (the last when fewer).
+    // Fetches the records again (local edits are dropped) and stays at the same record number
+    // (the last when fewer).
     void Refresh();
 
     int RecordCount() const { return int(records_.size()); }

@@ -202,6 +202,11 @@ TEST_F(ScriptedProvider, IndexOrdersByBytesAndFindKeyMovesToTheRecord) {
         EXPECT_EQ(data.RecNo(), 6);
     }
     EXPECT_THROW(data.FindKey({"B", "DS", "ZPNR42", "x"}), EDatabaseError);
+    EXPECT_THROW(data.SetIndexName("Nope"), EDatabaseError);
+    EXPECT_EQ(data.IndexName(), "Index1");
+    data.SetIndexName("");  // back to the provider's order, on the same record
+    EXPECT_EQ(data.FieldByName("NCONDITION")->AsString(), "月结");
+    EXPECT_EQ(data.RecNo(), 5);
 }
 
 TEST_F(ScriptedProvider, CaseInsensitiveIndexNeverFoldsTrailBytes) {
