@@ -839,7 +839,7 @@ void TfrmBaseGene::SetDateFields(const std::string& list) {
     if (!DateFields.empty()) {
         UnhookFieldEvents(DateFields);
         // A layer adds its own fields; the generic form's date field comes last.
-        if (!ListHasItem(fields, "edPrintDate")) fields += "," + DateFields;
+        if (!ListHasItem(fields, "edPrintDate")) fields = fields.empty() ? DateFields : fields + "," + DateFields;
     }
     DateFields = fields;
     HookFieldEvents(DateFields);
@@ -1093,7 +1093,8 @@ void TfrmBaseGene::FocusBlankField(TControl* control) {
 }
 
 void TfrmBaseGene::RunExitCheck(TControl* control) {
-    TControl* target = PanelOf(control) ? PanelOf(control) : control;
+    TSelectPanel* panel = PanelOf(control);
+    TControl* target = panel ? panel : control;
     CheckFailed = false;
     if (auto* windowed = dynamic_cast<TWinControl*>(target)) {
         const TNotifyEvent installed = windowed->OnExit;

@@ -216,6 +216,8 @@ TEST_F(BaseGeneFieldsTest, LayersDeclareDateFieldsThatAccumulate) {
     EXPECT_EQ(form->DateFields, "edDate,edPrintDate");
     form->SetDateFields("spDate,edPlain");
     EXPECT_EQ(form->DateFields, "spDate,edPlain,edDate,edPrintDate");
+    form->SetDateFields("");
+    EXPECT_EQ(form->DateFields, "spDate,edPlain,edDate,edPrintDate") << "declaring none keeps the fields";
     // The handlers the job form had are installed on their control again, then taken again.
     EXPECT_TRUE(form->edPrintDate->OnEnter == form->OnDateFieldEnter);
     EXPECT_TRUE(edDate->OnExit == form->OnDateFieldExit);
