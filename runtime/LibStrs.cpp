@@ -689,7 +689,15 @@ bool WriteAlertLog(const std::string& name, const std::string& message,
                    const std::string& period) {
     try {
         std::string home = AlertHomePath();
-        if (home.empty()) home = ApplicationFolder();
+        return WriteAlertLogIn(home.empty() ? ApplicationFolder() : home, name, message, period);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool WriteAlertLogIn(const std::string& home, const std::string& name, const std::string& message,
+                     const std::string& period) {
+    try {
         std::string folder = IncludeTrailingPathDelimiter(PlatformPath(home)) + "Log";
         if (!ForceDirectories(folder)) return false;
         const char* stamp = period == "M" ? "YYYYMM" : period == "Y" ? "YYYY" : "YYYYMMDD";

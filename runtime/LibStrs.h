@@ -95,6 +95,9 @@ std::string GetCorvantisHomePath();
 // Period "M" names the file by month, "Y" by year, anything else by day. False on any failure.
 bool WriteAlertLog(const std::string& name, const std::string& message,
                    const std::string& period);
+// The same line in Log/ below the given folder, whatever the installation.
+bool WriteAlertLogIn(const std::string& home, const std::string& name, const std::string& message,
+                     const std::string& period);
 
 // ---- dialogs ---------------------------------------------------------------------------------
 

@@ -170,6 +170,20 @@ bool IsBelow(const fs::path& path, const fs::path& root) {
     return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
 }
 
+// True when a folder on the entry's way below Root is a link (to anywhere): what it points to is
+// not ours to write into.
+bool CrossesLink(const fs::path& root, const std::string& name) {
+    fs::path at = root;
+    for (const fs::path& part : fs::path(name).parent_path()) {
+        at /= part;
+        std::error_code failed;
+        const fs::file_status status = fs::symlink_status(at, failed);
+        if (fs::is_symlink(status)) return true;
+        if (failed || !fs::exists(status)) return false;  // made by us as a plain folder
+    }
+    return false;
+}
+
 bool ExtractFile(zip_t* archive, const Entry& entry, const fs::path& root, std::string& reason) {
     const fs::path target = root / entry.name;
     std::error_code failed;
@@ -228,6 +242,8 @@ bool Unpack(const char* archivePath, const char* folder, uint32_t& files, std::s
     fs::create_directories(folder, failed);
     const fs::path root = fs::canonical(folder, failed);
     if (failed) return reason = std::string("Cannot create folder ") + folder + ": " + failed.message(), false;
+    for (const Entry& entry : entries)
+        if (CrossesLink(root, entry.name)) return reason = "Entry through a link refused: " + entry.name, false;
     for (const Entry& entry : entries) {
         if (entry.folder) {
             fs::create_directories(root / entry.name, failed);
