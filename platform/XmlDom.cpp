@@ -391,6 +391,8 @@ XmlNode XmlNodeList::Item(int index) const {
 
 XmlDocument::XmlDocument() : data_(std::make_shared<XmlDocumentData>()) {}
 
+XmlDocument XmlNode::OwnerDocument() const { return doc_ ? XmlDocument(doc_) : XmlDocument(); }
+
 const XmlParseError& XmlDocument::ParseError() const { return data_->parseError; }
 
 bool XmlDocument::Fail(int code, std::string reason) {

@@ -53,6 +53,7 @@ bool IsValidXmlName(const XmlText& name);
 
 struct XmlDocumentData;
 class XmlNodeList;
+class XmlDocument;
 
 class XmlNode {
 public:
@@ -95,6 +96,8 @@ public:
     // Moves `child` (an element of the same document, new or already placed) to the end of this
     // element's children and answers it. Moving a node below itself raises EXmlError.
     XmlNode AppendChild(const XmlNode& child);
+    // The document the node belongs to (a new, empty one for no node).
+    XmlDocument OwnerDocument() const;
 
 private:
     friend class XmlDocument;
@@ -155,6 +158,8 @@ public:
     std::string XmlA() const;
 
 private:
+    friend class XmlNode;
+    explicit XmlDocument(std::shared_ptr<XmlDocumentData> data) : data_(std::move(data)) {}
     bool Parse(const void* data, size_t size, pugi::xml_encoding encoding);
     bool Fail(int code, std::string reason);
     bool Fail(int code, const std::string& reason, long offset);
