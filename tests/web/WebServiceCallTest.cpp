@@ -160,6 +160,30 @@ TEST(WebServiceAnswerLines, EveryLineEndsWithCrLf) {
     EXPECT_EQ(JoinAnswerLines("\xEF\xBB\xBF<R/>\n\n"), "<R/>\r\n\r\n");
 }
 
+// Run by the test below in a child whose last argument is "t".
+TEST(WebServicePause, DISABLED_ChildShowsTheMessageBeforeEveryCall) {
+    ScriptedHttpServer server(HttpResponse(200, "<R/>"));
+    HeadlessDialogDriver().Reset();
+    std::string answer;
+    for (int call = 0; call < 2; ++call) InvokeWebService(server.Address(), "PORTAL.getAllUser", "<Q/>", answer);
+    EXPECT_EQ(answer, "<R/>\r\n");
+    ASSERT_EQ(HeadlessDialogDriver().Records().size(), 2u);
+    for (const TDialogRecord& record : HeadlessDialogDriver().Records())
+        EXPECT_EQ(record.text, "跟踪测试中断!可在此时设置Dll之Modules。点\"OK\"继续。");
+}
+
+TEST(WebServicePause, ProgramStartedWithTPausesEveryCall) {
+    const std::string command = "'" + ApplicationExeName() +
+                                "' --gtest_also_run_disabled_tests --gtest_filter='WebServicePause.DISABLED_*' t 2>&1";
+    std::string output;
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_TRUE(child);
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof chunk, child)) output.append(chunk, n);
+    EXPECT_EQ(pclose(child), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
 TEST(WebServicePause, OnlyALastArgumentTPausesTheCall) {
     EXPECT_TRUE(WantsWebServicePause({"krvhost", "DS", "t"}));
     EXPECT_TRUE(WantsWebServicePause({"krvhost", "T"}));
