@@ -1,8 +1,7 @@
 #include "runtime/WebServiceXml.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,9 +115,18 @@ size_t AfterVersionAttribute(const std::string& text, size_t begin, size_t end) 
 
 bool DeclaresEncoding(const std::string& declaration) {
     const std::string lower = LowerCase(declaration);
-    for (size_t at = lower.find("encoding"); at != std::string::npos; at = lower.find("encoding", at + 1))
-        if (SkipBlanks(lower, at + 8) < lower.size() && lower[SkipBlanks(lower, at + 8)] == '=') return true;
+    for (size_t at = lower.find("encoding"); at != std::string::npos; at = lower.find("encoding", at + 1)) {
+        const size_t next = SkipBlanks(lower, at + 8);
+        if (next < lower.size() && lower[next] == '=') return true;
+    }
     return false;
+}
+
+// "<?xml" followed by a blank or "?>": a declaration, not a processing instruction such as
+// "<?xml-stylesheet".
+bool IsDeclarationAt(const std::string& text, size_t at) {
+    if (!StartsWithNoCase(text, at, "<?xml")) return false;
+    return at + 5 < text.size() && (text[at + 5] == '?' || SkipBlanks(text, at + 5) > at + 5);
 }
 
 }  // namespace
@@ -158,7 +166,7 @@ std::string NormaliseXmlHeader(const std::string& original) {
     std::string text = original.compare(0, 3, kUtf8Mark) == 0 ? original.substr(3) : original;
     const size_t start = SkipBlanks(text, 0);
     const bool hasDocType = HasDocTypeInProlog(text);
-    if (!StartsWithNoCase(text, start, "<?xml")) return (hasDocType ? kXmlDeclaration : std::string(kXmlDeclaration) + kXmlDocType) + text;
+    if (!IsDeclarationAt(text, start)) return (hasDocType ? kXmlDeclaration : std::string(kXmlDeclaration) + kXmlDocType) + text;
 
     text.erase(0, start);  // nothing may precede a declaration
     const size_t close = text.find("?>");

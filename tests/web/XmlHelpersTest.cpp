@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kDeclWithDocType + "<R/>"},
         HeaderCase{"LongDeclaration", "<?xml version=\"1.0\"" + std::string(120, ' ') + "?><R/>",
                    "<?xml version=\"1.0\" encoding=\"GB2312\"" + std::string(120, ' ') + "?>" + kXmlDocType + "<R/>"},
+        HeaderCase{"StylesheetIsNoDeclaration", "<?xml-stylesheet href=\"a\"?><R/>",
+                   kDeclWithDocType + "<?xml-stylesheet href=\"a\"?><R/>"},
         HeaderCase{"UnfinishedDeclarationLeftAlone", "<?xml version=\"1.0\"", "<?xml version=\"1.0\""},
         HeaderCase{"EmptyText", "", kDeclWithDocType}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
