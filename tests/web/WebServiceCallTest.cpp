@@ -77,6 +77,16 @@ TEST_F(WebServiceCall, PortalListsTheCompanysUsers) {
     // The request's company name is data, never markup.
     document = LoadXmlText(Call(portal.Address(), PortalRequest("a&quot;/&gt;&lt;x")));
     EXPECT_EQ(GetXmlAttr(document.Node().SelectSingleNode("//Status[@code]"), "code"), "2");
+
+    // A request past the portal's bound is refused, and the portal goes on serving.
+    std::string refused;
+    try {
+        InvokeWebService(portal.Address(), "PORTAL.getAllUser", PortalRequest(std::string(2 << 20, 'x')), refused);
+        ADD_FAILURE() << "an oversized request was served";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("HTTP status 413"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(LoadXmlText(Call(portal.Address())).Node().SelectNodes("//Record").Length(), 4);
 }
 
 TEST_F(WebServiceCall, PortalThatIsDownIsAClearError) {
