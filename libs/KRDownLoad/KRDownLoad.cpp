@@ -144,7 +144,7 @@ bool ListEntries(zip_t* archive, std::vector<Entry>& entries, std::string& reaso
         const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
         if (!name) return reason = std::string("Damaged archive: ") + zip_strerror(archive), false;
         if (!StaysInside(name)) return reason = std::string("Entry outside the target folder refused: ") + name, false;
-        Entry entry{index, name, !*name || name[std::strlen(name) - 1] == '/', 0644};
+        Entry entry{index, name, name[std::strlen(name) - 1] == '/', 0644};
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&

@@ -95,6 +95,7 @@ protected:
         if (savedTmp_.empty()) unsetenv("TMPDIR");
         else setenv("TMPDIR", savedTmp_.c_str(), 1);
         TKRDownLoad::SetLibraryName("KRDownLoad.dll");
+        fs::remove(alertFile_);
         fs::remove_all(dir_);
     }
 
