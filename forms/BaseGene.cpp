@@ -675,9 +675,7 @@ int TfrmBaseGene::GetDateStyle() {
 }
 
 std::string TfrmBaseGene::GetDateSeparator() {
-    // One character separates the fields of a date, whatever else the setting holds.
-    const std::string separator = GetSystemSetting("Sys002");
-    DateSeparator = separator.empty() ? "/" : separator.substr(0, 1);
+    DateSeparator = DateSeparatorOf(GetSystemSetting("Sys002"));
     return DateSeparator;
 }
 

@@ -145,14 +145,11 @@ namespace krv {
 
 namespace {
 
-char SeparatorChar(const std::string& separator) { return separator.empty() ? '/' : separator[0]; }
-
 // The separator as a mask literal: mask metacharacters need their escape.
-std::string MaskLiteral(char separator) {
+std::string MaskLiteral(const std::string& separator) {
     static const std::string kMetacharacters = "09#LlAaCc\\_<>!;";
-    std::string literal;
-    if (kMetacharacters.find(separator) != std::string::npos) literal += '\\';
-    return literal + separator;
+    const bool escaped = separator.size() == 1 && kMetacharacters.find(separator[0]) != std::string::npos;
+    return escaped ? "\\" + separator : separator;
 }
 
 bool DayOrMonthFirst(int style) { return style == 2 || style == 3; }
@@ -176,24 +173,24 @@ std::string JoinDateFields(int style, bool withDay, const std::string& year, con
 
 std::string MaskOf(int style, const std::string& separator, bool withDay) {
     return JoinDateFields(style, withDay, std::string(YearDigits(style), '9'), "99",
-                          MaskLiteral(SeparatorChar(separator))) +
+                          MaskLiteral(DateSeparatorOf(separator))) +
            ";1; ";
 }
 
 std::string BlankOf(int style, const std::string& separator, bool withDay) {
     return JoinDateFields(style, withDay, std::string(YearDigits(style), ' '), "  ",
-                          std::string(1, SeparatorChar(separator)));
+                          DateSeparatorOf(separator));
 }
 
 // The trimmed fields of a text split at the separator.
-std::vector<std::string> SplitFields(const std::string& text, char separator) {
+std::vector<std::string> SplitFields(const std::string& text, const std::string& separator) {
     std::vector<std::string> fields;
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(separator, start);
         fields.push_back(Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
         if (end == std::string::npos) return fields;
-        start = end + 1;
+        start = end + separator.size();
     }
 }
 
@@ -215,6 +212,13 @@ std::string DigitsOf(int64_t year, int64_t month, const int64_t* day) {
 
 }  // namespace
 
+std::string DateSeparatorOf(const std::string& setting) {
+    if (setting.empty()) return "/";
+    if (!IsLeadByte(static_cast<unsigned char>(setting[0]))) return setting.substr(0, 1);
+    // A lead byte without its trail byte is no character: the default serves instead.
+    return setting.size() >= 2 ? setting.substr(0, 2) : "/";
+}
+
 std::string DateMaskOf(int style, const std::string& separator) { return MaskOf(style, separator, true); }
 
 std::string YearMonthMaskOf(int style, const std::string& separator) { return MaskOf(style, separator, false); }
@@ -226,7 +230,7 @@ std::string BlankYearMonthOf(int style, const std::string& separator) { return B
 std::string NormalizeDateText(const std::string& text, int style, const std::string& separator) {
     const std::string trimmed = Trim(text);
     if (trimmed.empty() || trimmed == Trim(BlankDateOf(style, separator))) return "";
-    const std::vector<std::string> fields = SplitFields(trimmed, SeparatorChar(separator));
+    const std::vector<std::string> fields = SplitFields(trimmed, DateSeparatorOf(separator));
     int64_t parts[3];
     if (fields.size() != 3) return trimmed;
     for (int i = 0; i < 3; ++i)
@@ -245,7 +249,7 @@ std::string NormalizeDateText(const std::string& text, int style, const std::str
 std::string NormalizeYearMonthText(const std::string& text, int style, const std::string& separator) {
     const std::string trimmed = Trim(text);
     if (trimmed.empty() || trimmed == Trim(BlankYearMonthOf(style, separator))) return "";
-    const std::vector<std::string> fields = SplitFields(trimmed, SeparatorChar(separator));
+    const std::vector<std::string> fields = SplitFields(trimmed, DateSeparatorOf(separator));
     int64_t a = 0, b = 0;
     if (fields.size() != 2 || !WholeNumber(fields[0], a) || !WholeNumber(fields[1], b) || a == 0 || b == 0)
         return trimmed;
@@ -263,7 +267,7 @@ std::string NormalizeYearMonthText(const std::string& text, int style, const std
 
 std::vector<std::string> ListItems(const std::string& list) {
     std::vector<std::string> items;
-    for (const std::string& item : SplitFields(list, ','))
+    for (const std::string& item : SplitFields(list, ","))
         if (!item.empty()) items.push_back(item);
     return items;
 }
@@ -277,7 +281,7 @@ bool ListHasItem(const std::string& list, const std::string& name) {
 }
 
 TRequiredItem ParseRequiredItem(const std::string& item) {
-    const std::vector<std::string> fields = SplitFields(item, ';');
+    const std::vector<std::string> fields = SplitFields(item, ";");
     TRequiredItem required;
     required.name = fields[0];
     int64_t number = 0;

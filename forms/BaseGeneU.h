@@ -69,8 +69,10 @@ char LocaleDateSeparator();
 
 // ---- date and year-month texts -------------------------------------------------------------------
 // Date styles: 1 year-month-day, 2 month-day-year, 3 day-month-year, 4 and 5 years of the Republic
-// of China (year + 1911), year-month-day. Only the separator's first character counts ("/" when
-// it is empty).
+// of China (year + 1911), year-month-day. Only the separator's first character counts.
+
+// The separator a date setting names: its first character, one or two bytes ("/" when none).
+std::string DateSeparatorOf(const std::string& setting);
 
 // Edit masks that keep their literals and show blanks: "9999/99/99;1; " for style 1.
 std::string DateMaskOf(int style, const std::string& separator);

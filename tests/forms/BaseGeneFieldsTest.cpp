@@ -114,11 +114,16 @@ TEST(DateStyleTextsTest, TextsThatAreNoDatesStayAsTheyAreAndFailTheValidityTest)
     EXPECT_EQ(NormalizeDateText("2000/01/05", 9, "/"), "") << "no style, no date";
 }
 
-TEST(DateStyleTextsTest, SeparatorsThatAreMaskCharactersAreEscaped) {
+TEST(DateStyleTextsTest, SeparatorIsOneCharacterEscapedWhenTheMaskWouldReadIt) {
     EXPECT_EQ(DateMaskOf(1, "9"), "9999\\999\\999;1; ");
     EXPECT_EQ(MaskLayout(DateMaskOf(1, "9")).BlankText(), "    9  9  ");
     EXPECT_EQ(DateMaskOf(1, ""), "9999/99/99;1; ");
     EXPECT_EQ(YearMonthMaskOf(1, "-."), "9999-99;1; ") << "one character separates";
+    // A double-byte character is one character; half of one is none.
+    EXPECT_EQ(DateMaskOf(1, "年月"), "9999年99年99;1; ");
+    EXPECT_EQ(MaskLayout(DateMaskOf(1, "年")).BlankText(), BlankDateOf(1, "年"));
+    EXPECT_EQ(NormalizeDateText("2000年1年5", 1, "年"), "20000105");
+    EXPECT_EQ(DateSeparatorOf(std::string("年").substr(0, 1)), "/");
 }
 
 TEST(RequiredItemTest, FlagsAndPartsOfAnItem) {
