@@ -1,0 +1,501 @@
+#include "forms/GeneConditionCF.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "controls/DBLabel.h"
+#include "controls/SelectPnl.h"
+#include "forms/BaseGene.h"
+#include "forms/OuterServices.h"
+#include "platform/Buttons.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Spin.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
+
+namespace krv {
+
+namespace {
+
+constexpr char kFieldSeparator = '\x03';
+constexpr const char* kClassName = "TfrmGeneCondition";
+// Entry layouts: kind, name, one side (ticked, N, unit, mode, D) or two, then the value kind.
+constexpr size_t kSideFields = 5;
+constexpr size_t kSingleFields = 2 + kSideFields + 1;
+constexpr size_t kRangeFields = 2 + 2 * kSideFields + 1;
+constexpr int kMonthUnit = 1;
+constexpr int kAddDaysMode = 0;
+
+template <class T>
+T* Make(TComponent* owner, TWinControl* parent, const char* name) {
+    T* control = new T(owner);
+    control->SetName(name);
+    control->SetParent(parent);
+    return control;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::vector<std::string> SplitFields(const std::string& entry) { return Split(entry, kFieldSeparator); }
+
+std::string JoinFields(const std::vector<std::string>& fields) {
+    std::string entry;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) entry += kFieldSeparator;
+        entry += fields[i];
+    }
+    return entry;
+}
+
+// A spin text as the entry stores it: an integer within the spin's range, "0" for no integer.
+std::string SpinEntryText(const TSpinEdit& spin) {
+    int64_t value = 0;
+    if (!TryStrToInt64(Trim(spin.Text()), value)) return "0";
+    const int64_t kept = std::clamp<int64_t>(value, spin.MinValue(), spin.MaxValue());
+    return std::to_string(kept);
+}
+
+// The values of one side as loaded from an entry, checked before any control changes.
+struct SideValues {
+    bool ticked;
+    std::string n;
+    int unit;
+    int mode;
+    std::string d;
+};
+
+int ListIndex(const std::string& text, const TComboBox& list) {
+    const int index = StrToInt(text);
+    if (index < 0 || index >= list.Items()->Count())
+        throw EConvertError("'" + text + "' is no item of " + list.Name());
+    return index;
+}
+
+std::string IntegerText(const std::string& text) {
+    int64_t value = 0;
+    if (!TryStrToInt64(Trim(text), value)) throw EConvertError("'" + text + "' is not an integer");
+    return std::to_string(value);
+}
+
+}  // namespace
+
+const TClassInfo& TfrmGeneCondition::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassBuilder<TfrmGeneCondition>("TfrmGeneCondition", TKRForm::StaticClassInfo())
+            .Method("btnOkClick", &TfrmGeneCondition::btnOkClick)
+            .Method("cbodateconditionChange", &TfrmGeneCondition::cbodateconditionChange)
+            .Method("RuleCheckClick", &TfrmGeneCondition::RuleCheckClick)
+            .Method("RuleControlChange", &TfrmGeneCondition::RuleControlChange)
+            .Method("RuleControlEnter", &TfrmGeneCondition::RuleControlEnter)
+            .Method("RuleModeChange", &TfrmGeneCondition::RuleModeChange)
+            .Method("SpinEditExit", &TfrmGeneCondition::SpinEditExit)
+            .Build();
+    return info;
+}
+
+TfrmGeneCondition::TfrmGeneCondition(TfrmBaseGene* jobForm, const std::string& dateFieldNames,
+                                     int frameworkDateCount)
+    : TKRForm(jobForm), jobForm_(jobForm) {
+    SetName("frmGeneCondition");
+    BuildScreen();
+    SetCaption(jobForm->Caption());
+    TranslateForm();
+    DateFieldNames = dateFieldNames;
+    FrameworkDateCount = frameworkDateCount;
+    SetDateEnv();
+    ReplaceConfirmed = false;
+}
+
+Variant TfrmGeneCondition::Execute(TfrmBaseGene* jobForm, const std::string& dateFieldNames,
+                                   int frameworkDateCount) {
+    auto* dialog = Create<TfrmGeneCondition>(jobForm, dateFieldNames, frameworkDateCount);
+    Variant answer;
+    try {
+        dialog->ShowModal();
+        answer = dialog->Answer();
+    } catch (...) {
+        dialog->Free();
+        throw;
+    }
+    dialog->Free();
+    return answer;
+}
+
+Variant TfrmGeneCondition::Answer() const {
+    if (ModalResult() != mrOk) return VarArrayOf({"", "", ""});
+    return VarArrayOf({edConName->Text(), DateFieldNames, ReplaceConfirmed});
+}
+
+// ---- screen -------------------------------------------------------------------------------------
+
+void TfrmGeneCondition::BuildScreen() {
+    SetClientWidth(420);
+    SetClientHeight(211);
+    SetBorderIcons({});
+    SetKeyPreview(true);
+    Font()->SetName("MS Sans Serif");
+    OnKeyPress = TKeyPressEvent(this, &TfrmGeneCondition::FormKeyPress);
+
+    edConName = Make<TEdit>(this, this, "edConName");
+    edConName->SetBounds(91, 13, 121, edConName->Height());
+    edConName->SetMaxLength(20);
+    edConName->SetColor(11534335);
+    edConName->SetTabOrder(0);
+
+    lblCondition = Make<TDBLabel>(this, this, "lblCondition");
+    lblCondition->SetAutoAlign(false);
+    lblCondition->SetAutoCaption(false);
+    lblCondition->SetFocusControl(edConName);
+    lblCondition->SetCaption("         方案名");
+    lblCondition->SetLeft(24);
+    lblCondition->SetTop(17);
+
+    btnOk = Make<TBitBtn>(this, this, "btnOk");
+    btnOk->SetBounds(123, 145, 75, 25);
+    btnOk->SetCaption("确定");
+    btnOk->SetHint("确定");
+    btnOk->SetTabOrder(1);
+    btnOk->OnClick = TNotifyEvent(this, &TfrmGeneCondition::btnOkClick);
+
+    btnCancel = Make<TBitBtn>(this, this, "btnCancel");
+    btnCancel->SetBounds(214, 146, 75, 25);
+    btnCancel->SetCaption("取消");
+    btnCancel->SetHint("取消");
+    btnCancel->SetCancel(true);
+    btnCancel->SetModalResult(mrCancel);
+    btnCancel->SetTabOrder(2);
+
+    gbDateFields = Make<TGroupBox>(this, this, "gbDateFields");
+    gbDateFields->SetBounds(18, 42, 382, 90);
+    gbDateFields->SetCaption("日期字段");
+    gbDateFields->SetTabOrder(3);
+
+    cbodatecondition = Make<TComboBox>(this, gbDateFields, "cbodatecondition");
+    cbodatecondition->SetStyle(csDropDownList);
+    cbodatecondition->SetBounds(57, 14, 168, cbodatecondition->Height());
+    cbodatecondition->OnChange = TNotifyEvent(this, &TfrmGeneCondition::cbodateconditionChange);
+    lblDateCondition = Make<TDBLabel>(this, gbDateFields, "lblDateCondition");
+    lblDateCondition->SetAutoCaption(false);
+    lblDateCondition->SetFocusControl(cbodatecondition);
+    lblDateCondition->SetCaption("      条件");
+
+    pnEdit = Make<TPanel>(this, gbDateFields, "pnEdit");
+    pnEdit->SetBounds(2, 38, 378, 50);
+    pnEdit->SetCaption("");
+    pnEdit->SetBevelOuter(bvNone);
+    static const char* const singleNames[5] = {"edSetDate", "seSetDay1", "cboSetDay1", "cboSetDay2", "seSetDay2"};
+    const RuleSide single = BuildRuleLine(pnEdit, 4, singleNames, "变动日期");
+    edSetDate = single.ticked;
+    seSetDay1 = single.n;
+    cboSetDay1 = single.unit;
+    cboSetDay2 = single.mode;
+    seSetDay2 = single.d;
+
+    pnSp = Make<TPanel>(this, gbDateFields, "pnSp");
+    pnSp->SetBounds(2, 38, 378, 50);
+    pnSp->SetCaption("");
+    pnSp->SetBevelOuter(bvNone);
+    pnSp->SetVisible(false);
+    static const char* const beginNames[5] = {"spDate_B", "seSetDay_B1", "cboSetDay_B1", "cboSetDay_B2", "seSetDay_B2"};
+    const RuleSide begin = BuildRuleLine(pnSp, 2, beginNames, "起始日期");
+    spDate_B = begin.ticked;
+    seSetDay_B1 = begin.n;
+    cboSetDay_B1 = begin.unit;
+    cboSetDay_B2 = begin.mode;
+    seSetDay_B2 = begin.d;
+    static const char* const endNames[5] = {"spDate_E", "seSetDay_E1", "cboSetDay_E1", "cboSetDay_E2", "seSetDay_E2"};
+    const RuleSide end = BuildRuleLine(pnSp, 26, endNames, "截止日期");
+    spDate_E = end.ticked;
+    seSetDay_E1 = end.n;
+    cboSetDay_E1 = end.unit;
+    cboSetDay_E2 = end.mode;
+    seSetDay_E2 = end.d;
+}
+
+TfrmGeneCondition::RuleSide TfrmGeneCondition::BuildRuleLine(TPanel* panel, int top, const char* const names[5],
+                                                             const char* caption) {
+    RuleSide side{};
+    side.ticked = Make<TCheckBox>(this, panel, names[0]);
+    side.ticked->SetBounds(4, top, 72, 17);
+    side.ticked->SetCaption(caption);
+    auto* runDay = new TLabel(this);
+    runDay->SetParent(panel);
+    runDay->SetBounds(78, top + 2, 66, 13);
+    runDay->SetCaption("=预定运行日");
+
+    auto makeSpin = [&](const char* name, int left, int limit) {
+        auto* spin = Make<TSpinEdit>(this, panel, name);
+        spin->SetBounds(left, top, 44, 21);
+        spin->SetMinValue(-limit);
+        spin->SetMaxValue(limit);
+        spin->SetValue(0);
+        spin->SetEnabled(false);
+        return spin;
+    };
+    auto makeList = [&](const char* name, int left, int width, std::initializer_list<const char*> items) {
+        auto* list = Make<TComboBox>(this, panel, name);
+        list->SetStyle(csDropDownList);
+        list->SetBounds(left, top, width, 21);
+        for (const char* item : items) list->Items()->Add(item);
+        list->SetItemIndex(0);
+        list->SetEnabled(false);
+        return list;
+    };
+    side.n = makeSpin(names[1], 146, 99);
+    side.unit = makeList(names[2], 192, 40, {"周", "月"});
+    side.mode = makeList(names[3], 234, 70, {"加/减", "第一天", "最后一天"});
+    side.d = makeSpin(names[4], 306, 999);
+    auto* days = new TLabel(this);
+    days->SetParent(panel);
+    days->SetBounds(354, top + 2, 12, 13);
+    days->SetCaption("天");
+    HookRuleSide(side);
+    return side;
+}
+
+void TfrmGeneCondition::HookRuleSide(const RuleSide& side) {
+    const TNotifyEvent enter(this, &TfrmGeneCondition::RuleControlEnter);
+    const TNotifyEvent change(this, &TfrmGeneCondition::RuleControlChange);
+    const TNotifyEvent spinExit(this, &TfrmGeneCondition::SpinEditExit);
+    side.ticked->OnClick = TNotifyEvent(this, &TfrmGeneCondition::RuleCheckClick);
+    side.ticked->OnEnter = enter;
+    for (TSpinEdit* spin : {side.n, side.d}) {
+        spin->OnEnter = enter;
+        spin->OnChange = change;
+        spin->OnExit = spinExit;
+    }
+    side.unit->OnEnter = enter;
+    side.unit->OnChange = change;
+    side.mode->OnEnter = enter;
+    side.mode->OnChange = TNotifyEvent(this, &TfrmGeneCondition::RuleModeChange);
+}
+
+TfrmGeneCondition::RuleSide TfrmGeneCondition::SingleSide() const {
+    return {edSetDate, seSetDay1, cboSetDay1, cboSetDay2, seSetDay2};
+}
+TfrmGeneCondition::RuleSide TfrmGeneCondition::BeginSide() const {
+    return {spDate_B, seSetDay_B1, cboSetDay_B1, cboSetDay_B2, seSetDay_B2};
+}
+TfrmGeneCondition::RuleSide TfrmGeneCondition::EndSide() const {
+    return {spDate_E, seSetDay_E1, cboSetDay_E1, cboSetDay_E2, seSetDay_E2};
+}
+
+// ---- rule entries -------------------------------------------------------------------------------
+
+void TfrmGeneCondition::SetDateEnv() {
+    for (TComboBox* list : {cboSetDay1, cboSetDay2, cboSetDay_B1, cboSetDay_B2, cboSetDay_E1, cboSetDay_E2})
+        list->SetItemIndex(0);
+    jobForm_->SchemeDateRules->Clear();
+    cbodatecondition->Items()->Clear();
+    const Variant optionTexts = JobOptionTexts();
+
+    const std::vector<std::string> names = Split(DateFieldNames, ',');
+    const int ownCount = std::max(0, static_cast<int>(names.size()) - FrameworkDateCount);
+    for (int i = 0; i < ownCount; ++i) {
+        const std::string name = Trim(names[i]);
+        TComponent* found = name.empty() ? nullptr : jobForm_->FindComponent(name);
+        if (auto* panel = dynamic_cast<TSelectPanel*>(found))
+            AddRuleEntry(panel->Caption(), true, name);
+        else if (auto* edit = dynamic_cast<TCustomEdit*>(found))
+            AddRuleEntry(EditCaption(edit, optionTexts), false, name);
+    }
+
+    const bool any = cbodatecondition->Items()->Count() > 0;
+    gbDateFields->SetEnabled(any);
+    if (!any) return;
+    cbodatecondition->SetItemIndex(0);
+    cbodateconditionChange(cbodatecondition);
+}
+
+Variant TfrmGeneCondition::JobOptionTexts() const {
+    // Laid out as the option package has them: slots 1..N, the job's own first.
+    Variant texts = VarArrayCreate(1, std::max(1, jobForm_->OptionCount));
+    try {
+        jobForm_->GetOptionTexts(texts, jobForm_->OptionCount - jobForm_->FrameworkOptionCount);
+    } catch (const std::exception&) {
+        // Without option texts the captions come from the controls themselves.
+    }
+    return texts;
+}
+
+std::string TfrmGeneCondition::EditCaption(TControl* edit, const Variant& optionTexts) const {
+    for (const Variant& pair : optionTexts.Elements()) {
+        if (VarIsArray(pair) && pair.HighBound() - pair.LowBound() >= 1 &&
+            VarToStr(pair[pair.LowBound() + 1]) == edit->Name())
+            return VarToStr(pair[pair.LowBound()]);
+    }
+    if (IsPublishedProp(edit, "Caption")) return GetStrProp(edit, "Caption");
+    for (TComponent* component : jobForm_->ComponentList()) {
+        auto* label = dynamic_cast<TDBLabel*>(component);
+        if (label && label->FocusControl() == edit) return label->Caption();
+    }
+    return edit->Name();
+}
+
+void TfrmGeneCondition::AddRuleEntry(const std::string& caption, bool range, const std::string& name) {
+    cbodatecondition->Items()->Add(caption);
+    const std::string skeleton = JoinFields({range ? "0" : "1", name, "D"});
+    jobForm_->SchemeDateRules->Add(EntryFromControls(skeleton));
+}
+
+bool TfrmGeneCondition::SelectedIsRange() const {
+    const int index = cbodatecondition->ItemIndex();
+    return index >= 0 && index < jobForm_->SchemeDateRules->Count() &&
+           jobForm_->SchemeDateRules->Strings(index).rfind("0", 0) == 0;
+}
+
+// Keeps kind, name and value kind of the stored entry; the sides come from the controls.
+std::string TfrmGeneCondition::EntryFromControls(const std::string& stored) const {
+    const std::vector<std::string> kept = SplitFields(stored);
+    const bool range = kept.front() == "0";
+    std::vector<std::string> fields{kept.front(), kept.size() > 1 ? kept[1] : ""};
+    for (const RuleSide& side : range ? std::vector<RuleSide>{BeginSide(), EndSide()}
+                                      : std::vector<RuleSide>{SingleSide()}) {
+        fields.push_back(side.ticked->Checked() ? "Y" : "N");
+        fields.push_back(SpinEntryText(*side.n));
+        fields.push_back(std::to_string(std::max(0, side.unit->ItemIndex())));
+        fields.push_back(std::to_string(std::max(0, side.mode->ItemIndex())));
+        fields.push_back(SpinEntryText(*side.d));
+    }
+    fields.push_back(kept.back());
+    return JoinFields(fields);
+}
+
+void TfrmGeneCondition::StoreDateRuleEntry() {
+    const int index = cbodatecondition->ItemIndex();
+    TStringList& rules = *jobForm_->SchemeDateRules;
+    if (index < 0 || index >= rules.Count()) return;
+    rules.SetStrings(index, EntryFromControls(rules.Strings(index)));
+}
+
+void TfrmGeneCondition::LoadEntry(const std::string& entry) {
+    const std::vector<std::string> fields = SplitFields(entry);
+    const bool range = !fields.empty() && fields.front() == "0";
+    if (fields.size() != (range ? kRangeFields : kSingleFields))
+        throw EConvertError("a date rule entry of " + std::to_string(fields.size()) + " fields");
+    const std::vector<RuleSide> sides = range ? std::vector<RuleSide>{BeginSide(), EndSide()}
+                                              : std::vector<RuleSide>{SingleSide()};
+    std::vector<SideValues> values;
+    for (size_t s = 0; s < sides.size(); ++s) {
+        const std::string* f = &fields[2 + s * kSideFields];
+        values.push_back({f[0] == "Y", IntegerText(f[1]), ListIndex(f[2], *sides[s].unit),
+                          ListIndex(f[3], *sides[s].mode), IntegerText(f[4])});
+    }
+    pnEdit->SetVisible(!range);
+    pnSp->SetVisible(range);
+    for (size_t s = 0; s < sides.size(); ++s) {
+        sides[s].ticked->SetChecked(values[s].ticked);
+        sides[s].n->SetText(values[s].n);
+        sides[s].unit->SetItemIndex(values[s].unit);
+        sides[s].mode->SetItemIndex(values[s].mode);
+        sides[s].d->SetText(values[s].d);
+    }
+}
+
+void TfrmGeneCondition::ApplyEnabling() {
+    const int index = cbodatecondition->ItemIndex();
+    if (index < 0 || index >= jobForm_->SchemeDateRules->Count()) return;
+    const std::vector<std::string> fields = SplitFields(jobForm_->SchemeDateRules->Strings(index));
+    const bool days = fields.back() == "D";
+    const bool range = SelectedIsRange();
+    for (const RuleSide& side : range ? std::vector<RuleSide>{BeginSide(), EndSide()}
+                                      : std::vector<RuleSide>{SingleSide()}) {
+        const bool ticked = side.ticked->Checked();
+        side.n->SetEnabled(ticked);
+        side.unit->SetEnabled(days && ticked);
+        side.mode->SetEnabled(days && ticked);
+        side.d->SetEnabled(days && ticked && side.mode->ItemIndex() == kAddDaysMode);
+    }
+    // A year-month range end moves by months only.
+    if (!days && range) cboSetDay_E1->SetItemIndex(kMonthUnit);
+}
+
+// ---- handlers -----------------------------------------------------------------------------------
+
+void TfrmGeneCondition::cbodateconditionChange(TObject*) {
+    RuleEditing = false;
+    const int index = cbodatecondition->ItemIndex();
+    if (index < 0 || index >= jobForm_->SchemeDateRules->Count()) return;
+    const std::string entry = jobForm_->SchemeDateRules->Strings(index);
+    loading_ = true;
+    try {
+        LoadEntry(entry);
+    } catch (const std::exception&) {
+        // A malformed entry leaves the controls as they were.
+    }
+    loading_ = false;
+    ApplyEnabling();
+    StoreDateRuleEntry();
+}
+
+void TfrmGeneCondition::RuleCheckClick(TObject*) {
+    if (loading_) return;
+    ApplyEnabling();
+    StoreDateRuleEntry();
+}
+
+void TfrmGeneCondition::RuleControlChange(TObject*) {
+    if (RuleEditing && !loading_) StoreDateRuleEntry();
+}
+
+void TfrmGeneCondition::RuleModeChange(TObject* sender) {
+    if (loading_) return;
+    ApplyEnabling();
+    RuleControlChange(sender);
+}
+
+void TfrmGeneCondition::RuleControlEnter(TObject*) { RuleEditing = true; }
+
+void TfrmGeneCondition::SpinEditExit(TObject* sender) {
+    auto* spin = dynamic_cast<TSpinEdit*>(sender);
+    if (!spin) return;
+    int64_t value = 0;
+    if (!TryStrToInt64(Trim(spin->Text()), value) || value == 0) spin->SetText("0");
+}
+
+void TfrmGeneCondition::FormKeyPress(TObject*, char& key) {
+    if (key != '\r') return;
+    key = 0;
+    SelectNext(ActiveControl(), true, true);
+}
+
+void TfrmGeneCondition::btnOkClick(TObject*) {
+    const std::string name = edConName->Text();
+    if (Trim(name).empty()) {
+        MessageDlgConverted(GetLangText(kClassName, "sEmptyProjName", "方案名不可空白!", true), mtError, {mbOK});
+        edConName->SetFocus();
+        return;
+    }
+    if (SchemeExists(name)) {
+        const std::string question =
+            GetLangText(kClassName, "sReplaceProj", "此方案名已存在！是否将原来的方案替换为此方案?", true);
+        if (MessageDlgConverted(question, mtConfirmation, mbOKCancel) != mrOk) {
+            edConName->SetFocus();
+            return;
+        }
+        ReplaceConfirmed = true;
+    }
+    SetModalResult(mrOk);
+}
+
+bool TfrmGeneCondition::SchemeExists(const std::string& name) {
+    Variant table("GENES"), queryId("01"), database(jobForm_->DatabaseName);
+    Variant keys = VarArrayOf({name, jobForm_->UserId, jobForm_->ProgramCode}), row;
+    try {
+        return TValidatorCall::CheckValue(jobForm_->ValidatorService, table, queryId, database, keys, row);
+    } catch (const std::exception&) {
+        // No answer is no scheme of that name: the save itself then refuses to overwrite one.
+        return false;
+    }
+}
+
+}  // namespace krv
