@@ -14,6 +14,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
+#include "runtime/CodeConverter.h"
 
 namespace krv {
 
@@ -488,10 +489,20 @@ void TfrmGeneCondition::btnOkClick(TObject*) {
 }
 
 bool TfrmGeneCondition::SchemeExists(const std::string& name) {
-    Variant table("GENES"), queryId("01"), database(jobForm_->DatabaseName);
-    Variant keys = VarArrayOf({name, jobForm_->UserId, jobForm_->ProgramCode}), row;
+    const Variant& validator = jobForm_->ValidatorService;
+    if (validator.IsEmpty() || VarIsNull(validator)) return false;
+    // Schemes are stored under database texts: a name typed in another code page must match them.
+    Variant keys = VarArrayOf({name, jobForm_->UserId, jobForm_->ProgramCode});
+    if (jobForm_->KrConverter) keys = jobForm_->KrConverter->ScreenToDatabase(keys);
     try {
-        return TValidatorCall::CheckValue(jobForm_->ValidatorService, table, queryId, database, keys, row);
+        TValidatorCall::SetProductID(validator, jobForm_->ProductNumber);
+        TValidatorCall::SetBaseLimited(validator, Variant(jobForm_->DataScope));
+    } catch (const std::exception&) {
+        // A validator without these settings still answers the query.
+    }
+    Variant table("GENES"), queryId("01"), database(jobForm_->DatabaseName), row;
+    try {
+        return TValidatorCall::CheckValue(validator, table, queryId, database, keys, row);
     } catch (const std::exception&) {
         // No answer is no scheme of that name: the save itself then refuses to overwrite one.
         return false;
