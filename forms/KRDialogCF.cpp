@@ -55,7 +55,8 @@ bool TfrmKRDialog::EnterMovesOn() const {
 }
 
 void TfrmKRDialog::RunKeyOperation(TWinControl* control, Word& key, TShiftState shift) {
-    if (!control) return;
+    // A message may name any control: only this dialog's own are served.
+    if (!control || !ContainsControl(control)) return;
     if (key == VK_F2) F2KeyDown(control, key, shift);
     else if (key == VK_F3) F3KeyDown(control, key, shift);
     else if (key == VK_F4) F4KeyDown(control, key, shift);

@@ -259,8 +259,8 @@ void TfrmNotify::PickSystemUser() {
 }
 
 void TfrmNotify::PickPortalUser() {
-    const std::string answer = RequestPortalUsers();
-    if (answer.empty()) return;
+    XmlDocument answer;
+    if (RequestPortalUsers(answer).empty()) return;
     TPortalUser chosen;
     if (ChoosePortalUser(this, ReadPortalUsers(answer), chosen)) FillCurrentRow({chosen.id, chosen.name});
 }
@@ -289,7 +289,7 @@ std::string TfrmNotify::PortalRequest() const {
            "\"/></Access> <RequestContent/></Request>";
 }
 
-std::string TfrmNotify::RequestPortalUsers() {
+std::string TfrmNotify::RequestPortalUsers(XmlDocument& document) {
     if (portalAddress_.empty()) return {};
     std::string answer;
     try {
@@ -299,7 +299,7 @@ std::string TfrmNotify::RequestPortalUsers() {
         return {};
     }
     if (answer.empty()) return {};
-    const XmlDocument document = LoadXmlText(answer);
+    document = LoadXmlText(answer);
     const XmlNode status = document.Node().SelectSingleNode("//Status[@code]");
     // An answer without a status is no success either.
     if (!status || GetXmlAttr(status, "code") != "0") {
@@ -314,9 +314,8 @@ void TfrmNotify::ShowPortalError(const std::string& detail) {
     MessageDlgConverted(kPortalError + detail, mtError, {mbOK});
 }
 
-std::vector<TPortalUser> ReadPortalUsers(const std::string& answer) {
-    const XmlDocument document = LoadXmlText(answer);
-    const XmlNodeList records = document.Node().SelectNodes("//Record");
+std::vector<TPortalUser> ReadPortalUsers(const XmlDocument& answer) {
+    const XmlNodeList records = answer.Node().SelectNodes("//Record");
     std::vector<TPortalUser> users;
     users.reserve(size_t(records.Length()));
     for (int i = 0; i < records.Length(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "forms/KRForm.h"
 #include "forms/PortalUser.h"
+#include "platform/XmlDom.h"
 
 namespace krv {
 
@@ -46,9 +47,10 @@ class TfrmNotify : public TKRForm {
     std::string BuildReceivers() const;
     // The one type this dialog offers: portal users when the portal is in use, else system users.
     std::string TypeText() const;
-    // The portal's answer text listing its users; empty when there is no service address, when
-    // the call failed or the portal reported an error (the user has then been told).
-    std::string RequestPortalUsers();
+    // The portal's answer text listing its users, parsed into `document`; empty when there is no
+    // service address, when the call failed or the portal reported an error (the user has then
+    // been told).
+    std::string RequestPortalUsers(XmlDocument& document);
     // The portal request for the options form's user and company.
     std::string PortalRequest() const;
 
@@ -75,7 +77,7 @@ private:
 };
 
 // The users listed in a portal answer, in order; records without an id are passed over.
-std::vector<TPortalUser> ReadPortalUsers(const std::string& answer);
+std::vector<TPortalUser> ReadPortalUsers(const XmlDocument& answer);
 
 // The portal's locale name for a system code page: "zh_CN" (936), "zh_TW" (950), else "ch_US".
 std::string PortalLocale(const std::string& systemCodePage);
