@@ -30,12 +30,24 @@ std::string Entry(std::initializer_list<const char*> fields) {
     return entry;
 }
 
+// A job form whose own options name their controls, as a real job's option texts do.
+class TJobForm : public TfrmBaseGene {
+public:
+    explicit TJobForm(TComponent* owner) : TfrmBaseGene(owner) {}
+    bool GetOptionTexts(Variant& texts, int count) override {
+        for (int slot = 1; slot <= count && slot <= static_cast<int>(OwnOptions.size()); ++slot)
+            texts[slot] = OwnOptions[slot - 1];
+        return TfrmBaseGene::GetOptionTexts(texts, count);
+    }
+    std::vector<Variant> OwnOptions;  // [caption, control name]
+};
+
 class GeneConditionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Application->ClearMessages();
         user_.Reset();
-        form_ = Create<TfrmBaseGene>(nullptr);
+        form_ = Create<TJobForm>(nullptr);
         form_->SetCaption("自动摊提折旧作业[演示公司]");
         form_->UserId = "DS";
         form_->ProgramCode = "ZPNR42";
@@ -88,7 +100,7 @@ protected:
     }
 
     TUserDriver user_;
-    TfrmBaseGene* form_ = nullptr;
+    TJobForm* form_ = nullptr;
     std::set<std::string> existing_{"月结方案"};
     std::shared_ptr<testing::CallLog> log_ = std::make_shared<testing::CallLog>();
 };
@@ -164,6 +176,14 @@ TEST_F(GeneConditionTest, EachOwnDateFieldGetsAFreshEntryAndFrameworkFieldsNone)
         EXPECT_FALSE(d.gbDateFields->Enabled());
     });
     EXPECT_EQ(form_->SchemeDateRules->Count(), 0);
+}
+
+TEST_F(GeneConditionTest, AnOptionTextNamesItsEditBeforeTheEditsLabel) {
+    form_->OwnOptions = {VarArrayOf({"应付日期", "edDue"}), VarArrayOf({"其他", "edOther"})};
+    form_->OptionCount = 2;
+    Run(kOwnAndFramework, [](TfrmGeneCondition& d) {
+        EXPECT_EQ(d.cbodatecondition->Items()->CommaText(), "折旧期间,应付日期,edPlain");
+    });
 }
 
 TEST_F(GeneConditionTest, BlankNameIsRefusedAndAGoodOneAnswered) {
