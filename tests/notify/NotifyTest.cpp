@@ -92,6 +92,10 @@ TEST_F(NotifyTest, RowsWithAReceiverMakeTheDocumentAndLoadBack) {
         TypeAt(dialog, rcName, 1, "王小明");
         TypeAt(dialog, rcMobile, 1, "139");
         dialog.grReceive->UserClickCheckBox(rcBySms, 1);
+        // Space ticks and unticks a box; other typing leaves it.
+        TypeAt(dialog, rcByMail, 1, " x");
+        EXPECT_EQ(dialog.grReceive->Cells(rcByMail, 1), "Y");
+        user.Type(" ");
         ASSERT_TRUE(dialog.grReceive->UserPickItem(rcType, 1, 0));
         // Down on the last row appends one; an empty row and a blank id are passed over.
         user.PressKey(VK_DOWN);
