@@ -427,25 +427,36 @@ std::string OrdinalStart(const std::string& startYmd, int months, int ordinal, i
     return {};
 }
 
-// Element i of an array, or nullptr when it has none.
-const Variant* Element(const Variant& array, int i) {
-    if (!array.IsArray() || array.DimCount() != 1 || i < array.LowBound() ||
-        i > array.HighBound())
-        return nullptr;
-    return &array[i];
-}
+// The elements of a one-dimensional array, its shape looked up once for all of them.
+class ArrayElements {
+public:
+    explicit ArrayElements(const Variant* array)
+        : array_(array && array->IsArray() && array->DimCount() == 1 ? array : nullptr),
+          low_(array_ ? array_->LowBound() : 0), high_(array_ ? array_->HighBound() : -1) {}
+    explicit ArrayElements(const Variant& array) : ArrayElements(&array) {}
+    // Element i, or nullptr when there is none.
+    const Variant* At(int i) const { return i >= low_ && i <= high_ ? &(*array_)[i] : nullptr; }
+    bool Int(int i, int& value) const {
+        const Variant* e = At(i);
+        return e && VariantInt(*e, value);
+    }
 
-bool IntElement(const Variant& array, int i, int& value) {
-    const Variant* e = Element(array, i);
-    return e && VariantInt(*e, value);
-}
+private:
+    const Variant* array_;
+    int low_, high_;
+};
+
+const Variant* Element(const Variant& array, int i) { return ArrayElements(array).At(i); }
+
+bool IntElement(const Variant& array, int i, int& value) { return ArrayElements(array).Int(i, value); }
 
 }  // namespace
 
 std::string GetCycleStartDate(const std::string& startYmd, const Variant& cycle) {
+    const ArrayElements items(cycle);
     int kind = 0;
-    if (!IntElement(cycle, 0, kind)) return {};
-    const Variant* details = Element(cycle, 1);
+    if (!items.Int(0, kind)) return {};
+    const ArrayElements details(items.At(1));
     int a = 0, b = 0, c = 0, d = 0;
     switch (kind) {
         case 0: {
@@ -454,14 +465,12 @@ std::string GetCycleStartDate(const std::string& startYmd, const Variant& cycle)
             return ReadDate(startYmd, start, date) ? YmdText(start) : std::string();
         }
         case 1:
-            if (!details || !IntElement(*details, 0, a) || !IntElement(*details, 1, b)) return {};
+            if (!details.Int(0, a) || !details.Int(1, b)) return {};
             return WeeklyStart(startYmd, a, b);
         case 2:
-            if (!details || !IntElement(*details, 0, a) || !IntElement(*details, 1, b) ||
-                !IntElement(*details, 2, c))
-                return {};
+            if (!details.Int(0, a) || !details.Int(1, b) || !details.Int(2, c)) return {};
             if (a == 0) return FixedDayStart(startYmd, b, c);
-            if (!IntElement(*details, 3, d)) return {};
+            if (!details.Int(3, d)) return {};
             return OrdinalStart(startYmd, b, c, d);
         default:
             return {};
