@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -19,27 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "ShellOutput.h"
 #include "libs/Krlanguage/Counterparts.h"
 #include "libs/interfaces/Krlanguage.h"
 
 namespace krv {
 namespace {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string Pipe(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+using test::Env;
+using test::Pipe;
 
 class Iconv {
 public:

@@ -3,35 +3,20 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ShellOutput.h"
 #include "libs/interfaces/Krlanguage.h"
 #include "runtime/TranslatorU.h"
 
 namespace krv {
 namespace {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// Runs a shell pipeline on a file and answers its standard output.
-std::string Pipe(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+using test::Env;
+using test::Pipe;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
