@@ -189,37 +189,37 @@ void TfrmGeneCondition::BuildScreen() {
     lblDateCondition->SetFocusControl(cbodatecondition);
     lblDateCondition->SetCaption("      条件");
 
-    pnEdit = Make<TPanel>(this, gbDateFields, "pnEdit");
-    pnEdit->SetBounds(2, 38, 378, 50);
-    pnEdit->SetCaption("");
-    pnEdit->SetBevelOuter(bvNone);
-    static const char* const singleNames[5] = {"edSetDate", "seSetDay1", "cboSetDay1", "cboSetDay2", "seSetDay2"};
-    const RuleSide single = BuildRuleLine(pnEdit, 4, singleNames, "变动日期");
-    edSetDate = single.ticked;
-    seSetDay1 = single.n;
-    cboSetDay1 = single.unit;
-    cboSetDay2 = single.mode;
-    seSetDay2 = single.d;
+    // The single-date panel and the range panel share one place; the range panel shows instead
+    // when the chosen field is a range.
+    auto makeRulePanel = [&](const char* name) {
+        auto* panel = Make<TPanel>(this, gbDateFields, name);
+        panel->SetBounds(2, 38, 378, 50);
+        panel->SetCaption("");
+        panel->SetBevelOuter(bvNone);
+        return panel;
+    };
+    auto keepSide = [](const auto& side, TCheckBox*& ticked, TSpinEdit*& n, TComboBox*& unit, TComboBox*& mode,
+                       TSpinEdit*& d) {
+        ticked = side.ticked;
+        n = side.n;
+        unit = side.unit;
+        mode = side.mode;
+        d = side.d;
+    };
 
-    pnSp = Make<TPanel>(this, gbDateFields, "pnSp");
-    pnSp->SetBounds(2, 38, 378, 50);
-    pnSp->SetCaption("");
-    pnSp->SetBevelOuter(bvNone);
+    pnEdit = makeRulePanel("pnEdit");
+    static const char* const singleNames[5] = {"edSetDate", "seSetDay1", "cboSetDay1", "cboSetDay2", "seSetDay2"};
+    keepSide(BuildRuleLine(pnEdit, 4, singleNames, "变动日期"), edSetDate, seSetDay1, cboSetDay1, cboSetDay2,
+             seSetDay2);
+
+    pnSp = makeRulePanel("pnSp");
     pnSp->SetVisible(false);
     static const char* const beginNames[5] = {"spDate_B", "seSetDay_B1", "cboSetDay_B1", "cboSetDay_B2", "seSetDay_B2"};
-    const RuleSide begin = BuildRuleLine(pnSp, 2, beginNames, "起始日期");
-    spDate_B = begin.ticked;
-    seSetDay_B1 = begin.n;
-    cboSetDay_B1 = begin.unit;
-    cboSetDay_B2 = begin.mode;
-    seSetDay_B2 = begin.d;
+    keepSide(BuildRuleLine(pnSp, 2, beginNames, "起始日期"), spDate_B, seSetDay_B1, cboSetDay_B1, cboSetDay_B2,
+             seSetDay_B2);
     static const char* const endNames[5] = {"spDate_E", "seSetDay_E1", "cboSetDay_E1", "cboSetDay_E2", "seSetDay_E2"};
-    const RuleSide end = BuildRuleLine(pnSp, 26, endNames, "截止日期");
-    spDate_E = end.ticked;
-    seSetDay_E1 = end.n;
-    cboSetDay_E1 = end.unit;
-    cboSetDay_E2 = end.mode;
-    seSetDay_E2 = end.d;
+    keepSide(BuildRuleLine(pnSp, 26, endNames, "截止日期"), spDate_E, seSetDay_E1, cboSetDay_E1, cboSetDay_E2,
+             seSetDay_E2);
 }
 
 TfrmGeneCondition::RuleSide TfrmGeneCondition::BuildRuleLine(TPanel* panel, int top, const char* const names[5],
