@@ -19,13 +19,16 @@
 #include "platform/Forms.h"
 #include "platform/FrameSocket.h"
 #include "platform/SocketServer.h"
+#include "tests/HostSideKit.h"
 #include "tests/forms/ScriptedPeers.h"
 
 namespace krv {
 namespace {
 
 using testing::CallLog;
+using testing::DialogTexts;
 using testing::Installation;
+using testing::UnusedPort;
 
 constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
 
@@ -47,19 +50,6 @@ class TfrmZpnr42 : public TfrmBaseGene {
 const TClassInfo& TfrmZpnr42::StaticClassInfo() {
     static const TClassInfo info = TClassBuilder<TfrmZpnr42>("TfrmZpnr42", TfrmBaseGene::StaticClassInfo()).Build();
     return info;
-}
-
-// A port on loopback where nobody listens.
-int UnusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // A listener that takes connections (the kernel completes them) but never reads or answers.
@@ -102,11 +92,6 @@ protected:
         form->HostServices = Variant(testing::MakeScriptedHost(log_));
         form->destroyed = &destroyed_;
         return form;
-    }
-    std::vector<std::string> DialogTexts() const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
-        return texts;
     }
 
     std::shared_ptr<CallLog> log_ = std::make_shared<CallLog>();

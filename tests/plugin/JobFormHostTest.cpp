@@ -2,9 +2,6 @@
 // application server over TCP, and a form whose server cannot be reached.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -17,10 +14,14 @@
 #include "platform/Forms.h"
 #include "platform/FrameSocket.h"
 #include "platform/SocketServer.h"
+#include "tests/HostSideKit.h"
 #include "tests/forms/ScriptedPeers.h"
 
 namespace krv {
 namespace {
+
+using testing::DialogTexts;
+using testing::UnusedPort;
 
 constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
 
@@ -34,19 +35,6 @@ TDLLBaseController* NewController() {
         return reinterpret_cast<TGetControllerFunc>(dlsym(handle, "GetController"));
     }();
     return getController();
-}
-
-// A port on loopback where nobody listens.
-int UnusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 Variant HostParams() { return VarArrayOf({"DS", "DEMO", "DEMODB", 0, "extra"}); }
@@ -65,11 +53,6 @@ protected:
         Application->ProcessMessages();
     }
     TCustomForm* Form() { return dynamic_cast<TCustomForm*>(FindControl(controller_->GetFormHandle())); }
-    std::vector<std::string> DialogTexts() const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
-        return texts;
-    }
 
     std::shared_ptr<testing::CallLog> log_ = std::make_shared<testing::CallLog>();
     std::unique_ptr<TDLLBaseController> controller_;

@@ -1,0 +1,37 @@
+// Shared by the job form tests that run in this process and those that load the module as a host
+// does: a loopback port nobody listens on, and the texts of the dialogs shown. Both rest on the
+// platform alone, so the host-side tests can use them without the module's own units.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+namespace krv::testing {
+
+// A port on loopback where nobody listens.
+inline int UnusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// The texts of the dialogs the headless driver has recorded, oldest first.
+inline std::vector<std::string> DialogTexts() {
+    std::vector<std::string> texts;
+    for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
+    return texts;
+}
+
+}  // namespace krv::testing
