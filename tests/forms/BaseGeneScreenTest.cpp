@@ -13,6 +13,7 @@
 #include "platform/ComObj.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "tests/forms/BaseGeneFixture.h"
 #include "tests/forms/ScriptedPeers.h"
 
 namespace krv {
@@ -20,17 +21,10 @@ namespace {
 
 constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
 
-class BaseGeneScreenTest : public ::testing::Test {
+class BaseGeneScreenTest : public testing::BaseGeneFixture {
 protected:
-    void SetUp() override {
-        Application->ClearMessages();
-        HeadlessDialogDriver().Reset();
-        form_ = Create<TfrmBaseGene>(nullptr);
-        form_->SetModuleFileName("/opt/krv/ZPNR42C.so");
-    }
     void TearDown() override {
-        if (form_) form_->Free();
-        Application->ClearMessages();
+        BaseGeneFixture::TearDown();
         UnregisterComObjectFactory(kAppServerName);
         UnregisterComObjectFactory("VantorWorkCenter.Manager");
     }
@@ -39,9 +33,6 @@ protected:
         RegisterComObjectFactory(kAppServerName, [] { return std::make_shared<DispatchObject>(); });
         return std::make_unique<testing::Installation>("127.0.0.1", 211);
     }
-    const std::vector<TDialogRecord>& Shown() const { return HeadlessDialogDriver().Records(); }
-
-    TfrmBaseGene* form_ = nullptr;
     std::shared_ptr<testing::CallLog> log_ = std::make_shared<testing::CallLog>();
 };
 

@@ -11,18 +11,16 @@
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
+#include "tests/forms/BaseGeneFixture.h"
 #include "tests/forms/ScriptedPeers.h"
 
 namespace krv {
 namespace {
 
-class BaseGeneTest : public ::testing::Test {
+class BaseGeneTest : public testing::BaseGeneFixture {
 protected:
     void SetUp() override {
-        Application->ClearMessages();
-        HeadlessDialogDriver().Reset();
-        form_ = Create<TfrmBaseGene>(nullptr);
-        form_->SetModuleFileName("/opt/krv/ZPNR42C.so");
+        BaseGeneFixture::SetUp();
         auto host = std::make_shared<DispatchObject>();
         host->RegisterMethod("GetMessage", [this](std::vector<Variant>& args) {
             lookups_.push_back(VarToStr(args.at(0)) + VarToStr(args.at(1)));
@@ -30,13 +28,7 @@ protected:
         });
         form_->HostServices = Variant(DispatchPtr(host));
     }
-    void TearDown() override {
-        form_->Free();
-        Application->ClearMessages();
-    }
-    const std::vector<TDialogRecord>& Shown() const { return HeadlessDialogDriver().Records(); }
 
-    TfrmBaseGene* form_ = nullptr;
     std::string messageText_ = "Server said: %s";
     std::vector<std::string> lookups_;
 };
