@@ -11,6 +11,7 @@
 #include "forms/OuterServices.h"
 #include "platform/SysUtils.h"
 #include "tests/appserver/Daemon.h"
+#include "tests/db/OwnQuery.h"
 #include "tests/server/CompanyDb.h"
 
 namespace krv {
@@ -25,14 +26,9 @@ class DaemonTest : public apptest::CompanyDb<Backend> {
 protected:
     std::string LogFile() const { return folder_.Path() + "/appserver.log"; }
     int64_t Count(const std::string& sql) {
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(this->ConnectionString());
-        connection.Open();
-        TKrADOQuery query(nullptr);
-        query.SetConnection(&connection);
-        query.SetSQL(sql);
-        query.Open();
-        return query.Fields(0).AsLargeInt();
+        dbtest::OwnQuery own(this->ConnectionString(), sql);
+        own.Query().Open();
+        return own.Query().Fields(0).AsLargeInt();
     }
     // `clients` connections each taking `each` job numbers at once; the numbers per client.
     static std::vector<std::vector<std::string>> TakeNumbers(const apptest::Daemon& daemon, int clients, int each) {

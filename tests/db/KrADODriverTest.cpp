@@ -9,6 +9,7 @@
 #include "platform/KrADO.h"
 #include "platform/SysUtils.h"
 #include "tests/db/DbBackends.h"
+#include "tests/db/OwnQuery.h"
 
 using namespace krv;
 
@@ -27,19 +28,15 @@ bool Contains(const std::string& text, const std::string& part) {
     return LowerCase(text).find(LowerCase(part)) != std::string::npos;
 }
 
+// The committed rows of table T.
+int64_t RowsOfT(const std::string& connectionString) {
+    dbtest::OwnQuery own(connectionString, "SELECT COUNT(*) N FROM T");
+    own.Query().Open();
+    return own.Query().FieldByName("N").AsLargeInt();
+}
+
 class SQLiteDriverTest : public testing::Test {
 protected:
-    int64_t Count(const std::string& connectionString) {
-        TKrADOConnection c(nullptr);
-        c.SetConnectionString(connectionString);
-        c.Open();
-        TKrADOQuery q(nullptr);
-        q.SetConnection(&c);
-        q.SetSQL("SELECT COUNT(*) N FROM T");
-        q.Open();
-        return q.FieldByName("N").AsLargeInt();
-    }
-
     dbtest::TempFolder folder_;
     TKrADOConnection conn_{nullptr};
 };
@@ -85,7 +82,7 @@ TEST_F(SQLiteDriverTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsRows) {
         c.Open();
         const std::string error = ErrorOf([&] { c.Execute("INSERT INTO T VALUES ('lost')"); });
         EXPECT_TRUE(Contains(error, "readonly")) << settings << ": " << error;
-        EXPECT_EQ(Count(settings), 1) << settings;
+        EXPECT_EQ(RowsOfT(settings), 1) << settings;
     }
 }
 
@@ -116,16 +113,7 @@ protected:
         conn_.Execute("CREATE TABLE T (A TEXT)");
     }
 
-    int64_t Count() {
-        TKrADOConnection c(nullptr);
-        c.SetConnectionString(settings_);
-        c.Open();
-        TKrADOQuery q(nullptr);
-        q.SetConnection(&c);
-        q.SetSQL("SELECT COUNT(*) N FROM T");
-        q.Open();
-        return q.FieldByName("N").AsLargeInt();
-    }
+    int64_t Count() { return RowsOfT(settings_); }
 
     dbtest::PostgresBackend backend_;
     std::string settings_;

@@ -9,6 +9,7 @@
 
 #include "forms/OuterServices.h"
 #include "platform/ComObj.h"
+#include "tests/db/OwnQuery.h"
 #include "tests/server/CompanyDb.h"
 
 namespace krv {
@@ -52,14 +53,9 @@ protected:
     }
     // Runs a statement with parameters on a connection of the test's own.
     void Execute(const std::string& sql, const std::vector<std::pair<const char*, Variant>>& params) {
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(this->ConnectionString());
-        connection.Open();
-        TKrADOQuery query(nullptr);
-        query.SetConnection(&connection);
-        query.SetSQL(sql);
-        for (const auto& [name, value] : params) query.Parameters().ParamByName(name).SetValue(value);
-        query.ExecSQL();
+        dbtest::OwnQuery own(this->ConnectionString(), sql);
+        for (const auto& [name, value] : params) own.Query().Parameters().ParamByName(name).SetValue(value);
+        own.Query().ExecSQL();
     }
 
     std::shared_ptr<THostServices> services_;
