@@ -21,25 +21,31 @@ void Browse(krv::TClientDataSet& data) {
     int visited = 0;
     for (data.First(); !data.Eof(); data.Next()) {
         ++visited;
-        for (int i = 0; i < data.FieldCount(); ++i) data.Fields(i)->DisplayText();
+        for (int i = 0; i < data.FieldCount(); ++i) {
+            try {
+                data.Fields(i)->DisplayText();
+            } catch (const krv::EVariantError&) {
+                // a value that has no text (a date out of range) raises its conversion error
+            }
+        }
     }
     if (visited != data.RecordCount()) abort();
 }
 
-// Every record is found again by its own index values.
+// Every record is found again by its own index values, at its place or at an earlier record with
+// the same values.
 void FindEachKey(krv::TClientDataSet& data, const std::vector<std::string>& keyFields) {
     if (keyFields.empty()) return;
+    std::vector<std::vector<krv::Variant>> keys;
     for (data.First(); !data.Eof(); data.Next()) {
-        std::vector<krv::Variant> key;
+        std::vector<krv::Variant>& key = keys.emplace_back();
         for (const std::string& name : keyFields) key.push_back(data.FieldByName(name)->Value());
-        const int recNo = data.RecNo();
-        if (!data.FindKey(key)) abort();
-        data.SetIndexName(data.IndexName());  // keeps the position
-        if (data.RecNo() > recNo) abort();    // the first record with the key, never a later one
-        data.Next();
-        if (data.Eof()) break;
-        data.Prior();
     }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!data.FindKey(keys[i])) abort();
+        if (data.RecNo() > int(i) + 1) abort();
+    }
+    data.SetIndexName(data.IndexName());  // re-sorts and stays on the record
 }
 
 std::vector<std::string> FieldList(const std::string& fields) {
