@@ -1,6 +1,7 @@
 #include "platform/ClientDataSet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <set>
 
@@ -48,12 +49,14 @@ int CompareBytes(const std::string& a, const std::string& b, bool caseInsensitiv
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Nulls first, numbers by value, everything else as text.
+// Nulls first, numbers by value (not-a-number after every other number, as sorting needs one
+// order), everything else as text.
 int CompareCells(const Variant& a, const Variant& b, bool caseInsensitive) {
     const bool aNull = a.IsNull() || a.IsEmpty(), bNull = b.IsNull() || b.IsEmpty();
     if (aNull || bNull) return int(bNull) - int(aNull);
     if (IsNumber(a) && IsNumber(b)) {
         const double x = a.AsFloat(), y = b.AsFloat();
+        if (std::isnan(x) || std::isnan(y)) return int(std::isnan(x)) - int(std::isnan(y));
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.IsNarrowText() && b.IsNarrowText()) return CompareBytes(a.NarrowRef(), b.NarrowRef(), caseInsensitive);

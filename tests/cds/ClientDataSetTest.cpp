@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,22 @@ TEST_F(ScriptedProvider, CaseInsensitiveIndexNeverFoldsTrailBytes) {
     EXPECT_EQ(data.FieldByName("NCONDITION")->AsString(), "abc");
     EXPECT_FALSE(data.FindKey({"\x81\x41"}));
     EXPECT_TRUE(data.FindKey({"\x81\x61"}));
+}
+
+TEST_F(ScriptedProvider, NotANumberSortsAfterEveryNumberAndKeysStayFindable) {
+    const double nan = std::nan("");
+    Variant rows = VarArrayOf({VarArrayOf({3}), VarArrayOf({nan}), VarArrayOf({1}), VarArrayOf({2.5}), VarArrayOf({nan})});
+    answer = VarArrayOf({VarArrayOf({"N"}), rows});
+    data.IndexDefs().Add("ByN", "N");
+    data.SetIndexName("ByN");
+    data.Open();
+    for (const auto& [key, recNo] : std::vector<std::pair<Variant, int>>{{1, 1}, {2.5, 2}, {3, 3}, {nan, 4}}) {
+        EXPECT_TRUE(data.FindKey({key})) << VarToStr(key);
+        EXPECT_EQ(data.RecNo(), recNo) << VarToStr(key);
+    }
+    EXPECT_FALSE(data.FindKey({2}));
+    data.Last();
+    EXPECT_TRUE(std::isnan(data.FieldByName("N")->Value().AsFloat()));
 }
 
 TEST_F(ScriptedProvider, PostKeepsTheEditLocallyAndInIndexOrder) {
