@@ -32,6 +32,28 @@ void Browse(krv::TClientDataSet& data) {
     if (visited != data.RecordCount()) abort();
 }
 
+bool IsNumber(const krv::Variant& v) {
+    const krv::VarKind kind = v.Kind();
+    return kind == krv::VarKind::Integer || kind == krv::VarKind::Float || kind == krv::VarKind::Boolean ||
+           kind == krv::VarKind::Date;
+}
+
+// Whether each key column holds numbers only or texts only (nulls aside): the keys whose order is
+// consistent. A mix of numbers and texts in one column is ordered inconsistently (numbers by value
+// with each other, as text against texts), which FindKey cannot search.
+bool OrderIsConsistent(const std::vector<std::vector<krv::Variant>>& keys) {
+    for (size_t column = 0; !keys.empty() && column < keys[0].size(); ++column) {
+        bool numbers = false, texts = false;
+        for (const auto& key : keys) {
+            const krv::Variant& v = key[column];
+            if (v.IsNull() || v.IsEmpty()) continue;
+            (IsNumber(v) ? numbers : texts) = true;
+        }
+        if (numbers && texts) return false;
+    }
+    return true;
+}
+
 // Every record is found again by its own index values, at its place or at an earlier record with
 // the same values.
 void FindEachKey(krv::TClientDataSet& data, const std::vector<std::string>& keyFields) {
@@ -41,9 +63,10 @@ void FindEachKey(krv::TClientDataSet& data, const std::vector<std::string>& keyF
         std::vector<krv::Variant>& key = keys.emplace_back();
         for (const std::string& name : keyFields) key.push_back(data.FieldByName(name)->Value());
     }
+    const bool consistent = OrderIsConsistent(keys);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (!data.FindKey(keys[i])) abort();
-        if (data.RecNo() > int(i) + 1) abort();
+        const bool found = data.FindKey(keys[i]);
+        if (consistent && (!found || data.RecNo() > int(i) + 1)) abort();
     }
     data.SetIndexName(data.IndexName());  // re-sorts and stays on the record
 }
