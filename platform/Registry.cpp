@@ -217,7 +217,7 @@ uint64_t LittleEndian(const std::vector<uint8_t>& bytes, size_t width) {
     return n;
 }
 
-std::optional<RegistryValue> ReadHexValue(int kind, const std::u16string& data, bool unicode) {
+std::optional<RegistryValue> ReadHexValue(uint32_t kind, const std::u16string& data, bool unicode) {
     auto bytes = ReadHexBytes(data);
     if (!bytes) return std::nullopt;
     RegistryValue v;
@@ -275,7 +275,8 @@ std::optional<RegistryValue> ReadData(const std::u16string& data, bool unicode) 
     if (StartsWithWide(data, u"hex(")) {
         size_t close = data.find(u"):");
         if (close == std::u16string::npos || close == 4 || close > 12) return std::nullopt;
-        int kind = 0;
+        // At most eight digits: any kind up to ffffffff fits without overflow.
+        uint32_t kind = 0;
         for (size_t i = 4; i < close; ++i) {
             int d = HexDigit(data[i]);
             if (d < 0) return std::nullopt;

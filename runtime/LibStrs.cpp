@@ -713,8 +713,10 @@ bool WriteAlertLogIn(const std::string& home, const std::string& name, const std
         double now = Now();
         std::string file = folder + PathDelim + "Alert_" + name + "_" + FormatDateTime(stamp, now);
         if (name.find('.') == std::string::npos) file += ".log";
-        return AppendLineToFile(file, "[" + FormatDateTime("YYYY/MM/DD hh:nn:ss:zzz", now) +
-                                          "] " + message);
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
+        std::string line = std::string("[").append(FormatDateTime("YYYY/MM/DD hh:nn:ss:zzz", now));
+        line.append("] ").append(message);
+        return AppendLineToFile(file, line);
     } catch (const std::exception&) {
         return false;
     }

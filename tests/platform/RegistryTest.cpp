@@ -159,6 +159,17 @@ TEST_F(RegistryTest, DamagedOrMissingFilesHaveNoKeys) {
     EXPECT_EQ(reg.ReadString("ClientPath"), "/opt");
 }
 
+TEST_F(RegistryTest, ValuesOfAnyHexKindAreKeptAsUnknownData) {
+    WriteBytes("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\KRV\\Corvantis]\r\n"
+               "\"Widest\"=hex(ffffffff):00\r\n\"Odd\"=hex(80000001):01,02\r\n\"ClientPath\"=\"/opt\"\r\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\KRV\\Corvantis"));
+    EXPECT_TRUE(reg.ValueExists("Widest"));
+    EXPECT_EQ(reg.GetDataType("Widest"), RegDataType::Unknown);
+    EXPECT_EQ(reg.GetDataType("Odd"), RegDataType::Unknown);
+    EXPECT_EQ(reg.ReadString("ClientPath"), "/opt");
+}
+
 // Later lines win as regedit imports them: a value given again moves to the end, a deleted key
 // comes back with only what follows its deletion.
 TEST_F(RegistryTest, LaterLinesReplaceAndDeletedKeysComeBackEmpty) {
