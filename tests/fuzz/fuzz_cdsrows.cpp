@@ -110,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const krv::EDatabaseError&) {
         if (cds.Active()) abort();  // a refused answer leaves the data set closed
         return 0;
+    } catch (const krv::EVariantError&) {
+        // an index on a column that mixes texts with dates that have no text: the sort's conversion
+        // error
+        if (cds.Active()) abort();
+        return 0;
     }
     Browse(cds);
     try {
