@@ -221,12 +221,13 @@ void TClientDataSet::Load() {
     Fetched fetched = Fetch();
     ActiveIndex index = ResolveIndex(indexName_, fetched.names);
     CheckFieldsAnswered(fetched.names);
+    std::vector<int> order = IndexOrder(fetched.rows, index);
     BindFields(fetched.names, fetched.rows);
     columnNames_ = std::move(fetched.names);
     records_ = std::move(fetched.rows);
     index_ = std::move(index);
+    order_ = std::move(order);
     editBuffer_.clear();
-    Sort();
     state_ = dsBrowse;
 }
 
@@ -260,25 +261,28 @@ void TClientDataSet::SetIndexName(const std::string& name) {
     }
     CheckBrowseMode();
     ActiveIndex index = ResolveIndex(name, columnNames_);
+    std::vector<int> order = IndexOrder(records_, index);
     const int current = records_.empty() ? -1 : order_[size_t(cursor_)];
     indexName_ = name;
     index_ = std::move(index);
-    Sort();
+    order_ = std::move(order);
     if (current >= 0) MoveTo(int(std::find(order_.begin(), order_.end(), current) - order_.begin()));
 }
 
-bool TClientDataSet::Precedes(int a, int b) const {
-    const Record& other = records_[size_t(b)];
-    const int c = CompareOnIndex(index_.columns, index_.options, records_[size_t(a)],
-                                 [&](size_t i) -> const Variant& { return other[size_t(index_.columns[i])]; },
-                                 index_.columns.size());
+bool TClientDataSet::Precedes(const std::vector<Record>& records, const ActiveIndex& index, int a, int b) {
+    const Record& other = records[size_t(b)];
+    const int c = CompareOnIndex(index.columns, index.options, records[size_t(a)],
+                                 [&](size_t i) -> const Variant& { return other[size_t(index.columns[i])]; },
+                                 index.columns.size());
     return c < 0 || (c == 0 && a < b);
 }
 
-void TClientDataSet::Sort() {
-    order_.resize(records_.size());
-    std::iota(order_.begin(), order_.end(), 0);
-    if (!index_.columns.empty()) std::sort(order_.begin(), order_.end(), [&](int a, int b) { return Precedes(a, b); });
+std::vector<int> TClientDataSet::IndexOrder(const std::vector<Record>& records, const ActiveIndex& index) {
+    std::vector<int> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (!index.columns.empty())
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return Precedes(records, index, a, b); });
+    return order;
 }
 
 void TClientDataSet::CheckActive() const {
@@ -355,7 +359,7 @@ void TClientDataSet::Post() {
     state_ = dsBrowse;
     // The edited key may move the record: take it out and put it back at its place.
     order_.erase(order_.begin() + cursor_);
-    auto place = std::partition_point(order_.begin(), order_.end(), [&](int other) { return Precedes(other, record); });
+    auto place = std::partition_point(order_.begin(), order_.end(), [&](int other) { return Precedes(records_, index_, other, record); });
     MoveTo(int(order_.insert(place, record) - order_.begin()));
 }
 

@@ -105,9 +105,11 @@ private:
     ActiveIndex ResolveIndex(const std::string& name, const std::vector<std::string>& names) const;
     void CheckFieldsAnswered(const std::vector<std::string>& names) const;
     void BindFields(const std::vector<std::string>& names, const std::vector<Record>& rows);
-    void Sort();
+    // The records' positions in index order; computed before anything changes, as comparing
+    // values may raise.
+    static std::vector<int> IndexOrder(const std::vector<Record>& records, const ActiveIndex& index);
     // Whether record a comes before record b in index order (ties: the provider's order).
-    bool Precedes(int a, int b) const;
+    static bool Precedes(const std::vector<Record>& records, const ActiveIndex& index, int a, int b);
     void CheckActive() const;
     void CheckBrowseMode();
     void MoveTo(int position);

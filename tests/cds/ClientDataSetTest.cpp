@@ -238,6 +238,20 @@ TEST_F(ScriptedProvider, NotANumberSortsAfterEveryNumberAndKeysStayFindable) {
     EXPECT_TRUE(std::isnan(data.FieldByName("N")->Value().AsFloat()));
 }
 
+TEST_F(ScriptedProvider, AnAnswerThatCannotBeOrderedLeavesTheRecordsAsTheyWere) {
+    data.IndexDefs().Add("ByN", "N");
+    data.SetIndexName("ByN");
+    answer = VarArrayOf({VarArrayOf({"N"}), VarArrayOf({VarArrayOf({"b"}), VarArrayOf({"a"})})});
+    data.Open();
+    // A date without a text form cannot be compared with a text: ordering this answer raises.
+    const Variant noDate = Variant::FromDate(std::nan(""));
+    answer = VarArrayOf({VarArrayOf({"N"}), VarArrayOf({VarArrayOf({"c"}), VarArrayOf({noDate}), VarArrayOf({"d"})})});
+    EXPECT_ANY_THROW(data.Refresh());
+    EXPECT_EQ(data.RecordCount(), 2);
+    data.First();
+    EXPECT_EQ(data.FieldByName("N")->AsString(), "a");
+}
+
 TEST_F(ScriptedProvider, PostKeepsTheEditLocallyAndInIndexOrder) {
     Answer({{"甲", "DS", "P"}, {"乙", "DS", "P"}, {"丙", "DS", "P"}});
     UseSchemeIndex(data);
