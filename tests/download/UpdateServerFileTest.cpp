@@ -86,7 +86,7 @@ protected:
         WriteAll(local_, "old");
         ServeArchive({{"ZPNR42S.so", "new"}});
         alertFile_ = ApplicationFolder() + "Log/Alert_KRDownLoadNewFileU_" + FormatDateTime("YYYYMMDD", Now()) + ".log";
-        fs::remove(alertFile_);
+        MarkAlerts();
         HeadlessDialogDriver().Reset();
     }
     void TearDown() override {
@@ -95,7 +95,6 @@ protected:
         if (savedTmp_.empty()) unsetenv("TMPDIR");
         else setenv("TMPDIR", savedTmp_.c_str(), 1);
         TKRDownLoad::SetLibraryName("KRDownLoad.dll");
-        fs::remove(alertFile_);
         fs::remove_all(dir_);
     }
 
@@ -114,7 +113,18 @@ protected:
         return UpdateServerFile(description, local_, error_, interactive);
     }
     bool UpdateOutdated(bool interactive) { return Update(interactive, Description(StampIn(86400))); }
-    std::string Alerts() const { return ReadAll(alertFile_); }
+    // The alert file lies beside the program and is shared with the other tests of this program,
+    // which ctest runs at the same time: a test reads only what was written after its mark and
+    // never deletes the file.
+    void MarkAlerts() {
+        std::error_code error;
+        const auto size = fs::file_size(alertFile_, error);
+        alertMark_ = error ? 0 : size_t(size);
+    }
+    std::string Alerts() const {
+        const std::string all = ReadAll(alertFile_);
+        return alertMark_ < all.size() ? all.substr(alertMark_) : std::string();
+    }
     std::string LocalText() const { return ReadAll(local_); }
     bool TemporaryFolderEmpty() const { return fs::is_empty(dir_ / "tmp"); }
     size_t LocalFolderFiles() const {
@@ -125,6 +135,7 @@ protected:
     std::string savedTmp_;
     std::string local_;
     std::string alertFile_;
+    size_t alertMark_ = 0;
     std::string error_ = "stale";
 };
 
@@ -142,7 +153,7 @@ TEST_F(UpdateServerFileTest, UpgradeSwitchDecidesWhetherAnOutdatedFileIsReplaced
     for (const Case& c : cases) {
         const std::string label = c.valueLine ? c.valueLine : "no key";
         WriteAll(local_, "old");
-        fs::remove(alertFile_);
+        MarkAlerts();
         SetSwitch(c.valueLine);
         EXPECT_TRUE(UpdateOutdated(true)) << label;
         EXPECT_EQ(error_, "") << label;
@@ -214,7 +225,7 @@ TEST_F(UpdateServerFileTest, FailuresEndWithTheirTextInErrorTextAndTheAlertFile)
     };
     for (const Case& c : cases) {
         HeadlessDialogDriver().Reset();
-        fs::remove(alertFile_);
+        MarkAlerts();
         fs::remove(Remote());
         if (!c.served.empty()) WriteAll(Remote(), c.served);
         if (c.interactive) HeadlessDialogDriver().QueueAnswer(c.answer);
@@ -260,7 +271,7 @@ TEST_F(UpdateServerFileTest, NetworkPathOrMissingLibraryFailsWithItsText) {
     local_ = (dir_ / "Local" / "ZPNR42S.so").string();
     for (const char* library : {"NoSuchDownLoad.dll", "libkrvplatform.so"}) {
         TKRDownLoad::SetLibraryName(library);
-        fs::remove(alertFile_);
+        MarkAlerts();
         EXPECT_FALSE(UpdateOutdated(true)) << library;
         EXPECT_EQ(error_, "function KrDownLoad.CompareFileToDown not found!") << library;
         EXPECT_NE(Alerts().find("] function KrDownLoad.CompareFileToDown not found!\r\n"), std::string::npos);
