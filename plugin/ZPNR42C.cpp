@@ -1,14 +1,13 @@
 // The library's main: its single export and the start-up that registers the job form class.
-#include "forms/BaseGene.h"
+#include "job/Zpnr42CF.h"
 #include "platform/SysUtils.h"
 #include "plugin/DLLBTCtrller.h"
 
 namespace {
 
-// Runs when the library is loaded, after the units have registered their classes. The generic
-// job form serves until the job's own form class is registered here.
+// Runs when the library is loaded, after the units have registered their classes.
 const bool formClassRegistered = [] {
-    krv::frmBaseBatchClass = &krv::TfrmBaseGene::StaticClassInfo();
+    krv::frmBaseBatchClass = &krv::TfrmZpnr42::StaticClassInfo();
     return true;
 }();
 
