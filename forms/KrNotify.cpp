@@ -42,12 +42,6 @@ struct TAttributeColumn {
 constexpr TAttributeColumn kOptionalAttributes[] = {{"Mob", rcMobile}, {"Mail", rcMail}};
 constexpr TReceiverColumn kMessageColumns[] = {rcByMessage, rcBySms, rcByMail};
 
-// The first character of a text, a double-byte one whole.
-std::string FirstCharacter(const std::string& text) {
-    if (text.empty()) return {};
-    return text.substr(0, IsLeadByte(static_cast<unsigned char>(text[0])) && text.size() > 1 ? 2 : 1);
-}
-
 std::string EscapeAttribute(const std::string& value) {
     std::string escaped;
     for (char c : value) {

@@ -258,6 +258,12 @@ bool TryStrToDateTime(const std::string& text, double& date) {
 
 bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
+std::string FirstCharacter(const std::string& text) {
+    if (text.empty()) return {};
+    if (!IsLeadByte(static_cast<unsigned char>(text[0]))) return text.substr(0, 1);
+    return text.size() >= 2 ? text.substr(0, 2) : std::string();
+}
+
 namespace {
 bool IsTrimmed(unsigned char c) { return c <= ' '; }
 

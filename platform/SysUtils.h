@@ -140,6 +140,9 @@ int DaysInAMonth(int year, int month);
 // ---- Strings (bytes of the system code page, 1-based positions) -----------------------------
 
 bool IsLeadByte(unsigned char c);
+// The text's first character, a double-byte one whole; "" when the text is empty or begins with a
+// lead byte that has no trail byte, which is no character.
+std::string FirstCharacter(const std::string& text);
 // Blanks and control characters off both ends (or one end).
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);

@@ -211,5 +211,14 @@ TEST(Numbers, IntegerAndFloatTexts) {
     EXPECT_EQ(FloatToStr(0.1), "0.1");
 }
 
+
+TEST(Strings, FirstCharacterTakesADoubleByteCharacterWholeAndNoHalfOfOne) {
+    const struct {
+        std::string text;
+        std::string first;
+    } cases[] = {{"", ""}, {"-x", "-"}, {"年月", "年"}, {"\xC4", ""}, {"\xC4" "A", "\xC4" "A"}};
+    for (const auto& c : cases) EXPECT_EQ(FirstCharacter(c.text), c.first) << c.text;
+}
+
 }  // namespace
 }  // namespace krv
