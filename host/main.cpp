@@ -3,7 +3,11 @@
 // parameter array, processes messages, frees the form and prints each notification and the
 // results. It frees the controller only after the form's last notification has returned.
 //
-//   krvhost [--modal] [--module PATH] [user company database]
+//   krvhost [--modal] [--module PATH] [job options] [user company database]
+//
+// With job options the host runs the job without a person (see host/JobRunner.h): it enters the
+// conditions, runs or submits the job and prints the job number, the boxes the form showed and
+// what the run left in the company database.
 //
 // The installation is the one the registry file in use names (KRV_REGISTRY_FILE, else the default
 // path); scripts/install.sh makes one. Its services answer from the company database the server
@@ -14,11 +18,13 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/CallTrace.h"
 #include "host/HostServices.h"
+#include "host/JobRunner.h"
 #include "libs/interfaces/DLLBaseCtrller.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
@@ -40,7 +46,14 @@ struct Options {
     bool modal = false;
     std::string modulePath;
     std::string user = "DS", company = "DEMO", database = "DEMO";
+    TJobRequest job;
 };
+
+void PrintUsage() {
+    std::cerr << "usage: krvhost [--modal] [--module PATH] [job options] [user company database]\n"
+              << "job options (the job then runs without a person):\n"
+              << JobOptionsUsage();
+}
 
 // GB text of the module, shown on a UTF-8 console.
 std::string Console(const std::string& text) { return AnsiToUtf8(text); }
@@ -58,9 +71,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.modal = true;
         } else if (arg == "--module" && i + 1 < argc) {
             options.modulePath = argv[++i];
+        } else if (arg == "--direct") {
+            options.job.run = TJobRequest::Run::Direct;
         } else if (arg.rfind("--", 0) == 0) {
-            std::cerr << "unknown option " << arg << "\n"
-                      << "usage: krvhost [--modal] [--module PATH] [user company database]\n";
+            std::string error;
+            if (i + 1 < argc && TakeJobOption(arg, argv[i + 1], options.job, error)) {
+                ++i;
+                continue;
+            }
+            std::cerr << (error.empty() ? "unknown option " + arg : error) << "\n";
+            PrintUsage();
             return false;
         } else {
             positional.push_back(arg);
@@ -100,31 +120,6 @@ bool ReadInstallation(Installation& installation) {
               << "company database: " << installation.connectionString << "\n";
     return true;
 }
-
-// Dialogs answer as the headless driver does (the default button) and are printed, so a person
-// at the console sees what the form said.
-class TConsoleDialogDriver : public TDialogDriver {
-public:
-    int ShowDialog(TMessageForm& dialog) override {
-        const int result = HeadlessDialogDriver().ShowDialog(dialog);
-        Print();
-        return result;
-    }
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-        const int result = HeadlessDialogDriver().ShowMessageBox(text, caption, flags);
-        Print();
-        return result;
-    }
-
-private:
-    static void Print() {
-        const TDialogRecord& shown = HeadlessDialogDriver().Records().back();
-        std::string text = Console(shown.text);
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        std::cout << "dialog [" << Console(shown.caption) << "]: " << text << " -> " << shown.result << "\n";
-    }
-};
 
 const char* NotificationName(int32_t code) {
     switch (code) {
@@ -185,7 +180,22 @@ void RunForm(TDLLBaseController& controller, const Options& options) {
     controller.FreeForm();
 }
 
-int RunHost(const Options& options, const Installation& installation) {
+// Runs the job without a person; false when the form refused the request or the job did not run.
+bool RunJob(TDLLBaseController& controller, THostServices& services, const Options& options) {
+    controller.SetFormVisible(1);
+    std::cout << "form visible: " << (controller.IsFormVisible() == DLLTrue ? "yes" : "no") << "\n";
+    PrintJob(controller);
+    if (const TWinControl* form = FindControl(controller.GetFormHandle()))
+        std::cout << "caption: " << Console(form->Caption()) << "\n";
+    TJobRunner runner(controller, services, std::cout);
+    bool done = runner.Apply(options.job);
+    if (done && options.job.run != TJobRequest::Run::None) done = runner.Run(options.job);
+    ProcessMessages();
+    if (!controller.FormIsNil()) controller.FreeForm();
+    return done;
+}
+
+int RunHost(const Options& options, const Installation& installation, const TConsoleDialogDriver& dialogs) {
     HMODULE module = LoadLibrary(options.modulePath);
     if (!module) {
         std::cerr << "cannot load " << options.modulePath << ": " << LastLibraryError() << "\n";
@@ -210,15 +220,31 @@ int RunHost(const Options& options, const Installation& installation) {
     };
 
     Variant params = VarArrayOf({options.user, options.company, options.database, 0, ""});
+    const bool headless = options.job.Wanted();
+    const std::set<std::string> noticesBefore =
+        headless ? NoticeNumbers(installation.connectionString) : std::set<std::string>();
     const int32_t status = controller->CreateForm(params);
     std::cout << "CreateForm: " << status << "\n";
     ProcessMessages();  // a failed initialization has posted its close request
-    if (!controller->FormIsNil()) RunForm(*controller, options);
+    bool done = !headless;
+    if (!controller->FormIsNil()) {
+        if (headless)
+            done = RunJob(*controller, *services, options);
+        else
+            RunForm(*controller, options);
+    }
     ProcessMessages();
     if (!destroyed) std::cout << "the form was never destroyed\n";
     PrintResults(*controller);
+    if (headless) {
+        const std::string jobNumber = controller->ResultValue.IsEmpty() ? "" : VarToStr(controller->ResultValue);
+        PrintJobOutcome(installation.connectionString, jobNumber, noticesBefore, std::cout);
+        // A run that was asked for and gave no job number did not happen.
+        if (options.job.run != TJobRequest::Run::None && controller->ResultCode != 1) done = false;
+        if (dialogs.ErrorsShown() > 0) done = false;
+    }
     controller.reset();
-    return 0;
+    return done ? 0 : 1;
 }
 
 }  // namespace
@@ -230,11 +256,11 @@ int main(int argc, char** argv) {
     krv::Installation installation;
     if (!krv::ReadInstallation(installation)) return 1;
     krv::RegisterTracedAppServer(installation.connectionString);
-    krv::TConsoleDialogDriver dialogs;
+    krv::TConsoleDialogDriver dialogs(std::cout);
     krv::SetDialogDriver(&dialogs);
     int exitCode = 1;
     try {
-        exitCode = krv::RunHost(options, installation);
+        exitCode = krv::RunHost(options, installation, dialogs);
     } catch (const krv::Exception& e) {
         std::cerr << "error: " << krv::Console(e.Message()) << "\n";
     } catch (const std::exception& e) {
