@@ -1,5 +1,7 @@
 #include "server/AppServer.h"
 
+#include <cstdlib>
+
 #include "libs/interfaces/SvrController.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
@@ -355,6 +357,14 @@ Variant TAppServer::Submit(std::vector<Variant>& args, bool scheduled) {
 
 namespace {
 
+// A server module opens the company database the server that runs it works on: the module takes
+// its connection string from the environment, which it shares with the server's process. Set only
+// when it changes, so that modules running on other threads read a stable value.
+void NameDatabaseForModules(const std::string& connectionString) {
+    const char* named = std::getenv("KRV_COMPANY_DB");
+    if (!named || connectionString != named) ::setenv("KRV_COMPANY_DB", connectionString.c_str(), 1);
+}
+
 // The argument array a server module receives: batch jobs get the short layout.
 Variant ModuleArguments(const std::vector<Variant>& a, const std::string& programType) {
     if (UpperCase(programType) == "B") return VarArrayOf({a[0], a[3], a[4], a[8], a[7], a[10], a[11]});
@@ -381,6 +391,7 @@ Variant TAppServer::ExecSvrDLL(std::vector<Variant>& args) {
     if (!library.Loaded()) Fail("Load Library " + moduleName + " Error! " + library.Error());
     std::string failure;
     std::u16string message;
+    NameDatabaseForModules(Database().ConnectionString());
     try {
         TServerModuleJob module(library);
         try {

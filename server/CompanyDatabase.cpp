@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/SysUtils.h"
+#include "server/Money.h"
 
 namespace krv {
 
@@ -16,14 +17,7 @@ const char* const kTables[] = {
     "CREATE TABLE ADMMB (MB001 VARCHAR(20) NOT NULL PRIMARY KEY, MB002 VARCHAR(80) NOT NULL, "
     "MB003 VARCHAR(1) NOT NULL, MB004 VARCHAR(1) NOT NULL, MB005 VARCHAR(1) NOT NULL, "
     "MB006 VARCHAR(60) NOT NULL, MB007 VARCHAR(60) NOT NULL, MB008 VARCHAR(80) NOT NULL)",
-    "CREATE TABLE ASTMA (MA001 VARCHAR(10) NOT NULL PRIMARY KEY, MA002 VARCHAR(60) NOT NULL, "
-    "MA003 INTEGER NOT NULL, MA004 NUMERIC(5,2) NOT NULL)",
-    "CREATE TABLE ASTMB (MB001 VARCHAR(20) NOT NULL PRIMARY KEY, MB002 VARCHAR(80) NOT NULL, "
-    "MB003 VARCHAR(10) NOT NULL REFERENCES ASTMA (MA001), MB004 VARCHAR(8) NOT NULL, "
-    "MB005 NUMERIC(18,2) NOT NULL, MB006 INTEGER NOT NULL, MB007 NUMERIC(18,2) NOT NULL, "
-    "MB008 NUMERIC(18,2) NOT NULL, MB009 VARCHAR(6) NOT NULL, MB010 VARCHAR(1) NOT NULL)",
-    "CREATE TABLE ASTME (ME001 VARCHAR(10) NOT NULL PRIMARY KEY, ME002 VARCHAR(10) NOT NULL, "
-    "ME003 VARCHAR(6) NOT NULL)",
+    // The asset ledger: see AssetLedgerTables below.
     "CREATE TABLE CMSMQ (MQ001 VARCHAR(10) NOT NULL, MQ002 VARCHAR(60) NOT NULL, "
     "MQ003 VARCHAR(4) NOT NULL, PRIMARY KEY (MQ001, MQ003))",
     "CREATE TABLE KRVSYS (SY001 VARCHAR(30) NOT NULL PRIMARY KEY, SY002 VARCHAR(200) NOT NULL, "
@@ -67,6 +61,53 @@ const char* const kTables[] = {
     "CREATE TABLE KRVJOBSEQ (QS001 VARCHAR(8) NOT NULL PRIMARY KEY, QS002 INTEGER NOT NULL)",
 };
 
+// The fixed-asset ledger.
+//   ASTMA categories: code, name, life in years, residual rate (percent), default method, expense
+//         account, accumulated-depreciation account.
+//   ASTMB assets: number, name, category, in-service date, cost, life in months, residual value,
+//         accumulated depreciation, first month, state ("1" in use, "2" fully depreciated, "3"
+//         idle, "4" written off), method ("1" straight line, "2" units of production, "3"
+//         double-declining balance, "4" sum of the years' digits), total work units, units worked
+//         so far, department, expense and accumulated-depreciation accounts (blank: the
+//         category's), net value, last month depreciated, residual rate (blank: the value holds).
+//   ASTME parameters: the default document type, the last month depreciated, the current
+//         accounting period.
+//   ASTMF work units per asset and year-month.
+//   ASTTA/ASTTB depreciation documents and their lines (one document per year-month; each line
+//         keeps what the asset held before, so that a repeated month can be undone exactly).
+//   ASTTC/ASTTD the vouchers of the documents and their lines.
+const char* const AssetLedgerTables[] = {
+    "CREATE TABLE ASTMA (MA001 VARCHAR(10) NOT NULL PRIMARY KEY, MA002 VARCHAR(60) NOT NULL, "
+    "MA003 INTEGER NOT NULL, MA004 NUMERIC(5,2) NOT NULL, MA005 VARCHAR(1) NOT NULL DEFAULT '1', "
+    "MA006 VARCHAR(20) NOT NULL DEFAULT '', MA007 VARCHAR(20) NOT NULL DEFAULT '')",
+    "CREATE TABLE ASTMB (MB001 VARCHAR(20) NOT NULL PRIMARY KEY, MB002 VARCHAR(80) NOT NULL, "
+    "MB003 VARCHAR(10) NOT NULL REFERENCES ASTMA (MA001), MB004 VARCHAR(8) NOT NULL, "
+    "MB005 NUMERIC(18,2) NOT NULL, MB006 INTEGER NOT NULL, MB007 NUMERIC(18,2) NOT NULL, "
+    "MB008 NUMERIC(18,2) NOT NULL, MB009 VARCHAR(6) NOT NULL, MB010 VARCHAR(1) NOT NULL, "
+    "MB011 VARCHAR(1) NOT NULL DEFAULT '1', MB012 BIGINT NOT NULL DEFAULT 0, MB013 BIGINT NOT NULL DEFAULT 0, "
+    "MB014 VARCHAR(10) NOT NULL DEFAULT '', MB015 VARCHAR(20) NOT NULL DEFAULT '', "
+    "MB016 VARCHAR(20) NOT NULL DEFAULT '', MB017 NUMERIC(18,2) NOT NULL DEFAULT 0, "
+    "MB018 VARCHAR(6) NOT NULL DEFAULT '', MB019 VARCHAR(12) NOT NULL DEFAULT '')",
+    "CREATE TABLE ASTME (ME001 VARCHAR(10) NOT NULL PRIMARY KEY, ME002 VARCHAR(10) NOT NULL, "
+    "ME003 VARCHAR(6) NOT NULL, ME004 VARCHAR(6) NOT NULL DEFAULT '')",
+    "CREATE TABLE ASTMF (MF001 VARCHAR(20) NOT NULL, MF002 VARCHAR(6) NOT NULL, MF003 BIGINT NOT NULL, "
+    "PRIMARY KEY (MF001, MF002))",
+    "CREATE TABLE ASTTA (TA001 VARCHAR(10) NOT NULL, TA002 VARCHAR(20) NOT NULL, TA003 VARCHAR(6) NOT NULL UNIQUE, "
+    "TA004 VARCHAR(8) NOT NULL, TA005 INTEGER NOT NULL, TA006 NUMERIC(18,2) NOT NULL, TA007 VARCHAR(20) NOT NULL, "
+    "TA008 VARCHAR(20) NOT NULL, TA009 VARCHAR(1) NOT NULL, TA010 VARCHAR(23) NOT NULL, PRIMARY KEY (TA001, TA002))",
+    "CREATE TABLE ASTTB (TB001 VARCHAR(10) NOT NULL, TB002 VARCHAR(20) NOT NULL, TB003 INTEGER NOT NULL, "
+    "TB004 VARCHAR(20) NOT NULL, TB005 NUMERIC(18,2) NOT NULL, TB006 NUMERIC(18,2) NOT NULL, "
+    "TB007 NUMERIC(18,2) NOT NULL, TB008 NUMERIC(18,2) NOT NULL, TB009 BIGINT NOT NULL, TB010 VARCHAR(1) NOT NULL, "
+    "TB011 VARCHAR(1) NOT NULL, TB012 VARCHAR(10) NOT NULL, TB013 VARCHAR(20) NOT NULL, TB014 VARCHAR(20) NOT NULL, "
+    "TB015 VARCHAR(6) NOT NULL, PRIMARY KEY (TB001, TB002, TB003))",
+    "CREATE TABLE ASTTC (TC001 VARCHAR(10) NOT NULL, TC002 VARCHAR(20) NOT NULL, TC003 VARCHAR(8) NOT NULL, "
+    "TC004 NUMERIC(18,2) NOT NULL, TC005 NUMERIC(18,2) NOT NULL, TC006 VARCHAR(80) NOT NULL, "
+    "PRIMARY KEY (TC001, TC002))",
+    "CREATE TABLE ASTTD (TD001 VARCHAR(10) NOT NULL, TD002 VARCHAR(20) NOT NULL, TD003 INTEGER NOT NULL, "
+    "TD004 VARCHAR(20) NOT NULL, TD005 VARCHAR(10) NOT NULL, TD006 NUMERIC(18,2) NOT NULL, "
+    "TD007 NUMERIC(18,2) NOT NULL, TD008 VARCHAR(80) NOT NULL, PRIMARY KEY (TD001, TD002, TD003))",
+};
+
 using Row = std::vector<Variant>;
 
 // Inserts rows through one prepared statement per table.
@@ -101,59 +142,113 @@ struct Category {
     const char* name;
     int lifeYears;
     const char* residualRate;  // percent of cost
-    const char* items[3];
+    const char* method;
+    const char* expenseAccount;
+    const char* accumulatedAccount;
 };
 
+// 5101 制造费用, 6601 销售费用, 6602 管理费用; 1602 累计折旧, 1702 累计摊销.
 const Category kCategories[] = {
-    {"01", "房屋及建筑物", 20, "5.00", {"厂房", "仓库", "办公楼"}},
-    {"02", "机器设备", 10, "5.00", {"冲床", "车床", "空压机"}},
-    {"03", "运输设备", 5, "5.00", {"货车", "叉车", "客车"}},
-    {"04", "办公设备", 5, "0.00", {"会议桌", "文件柜", "空调"}},
-    {"05", "电子设备", 3, "0.00", {"服务器", "笔记本电脑", "打印机"}},
-    {"06", "无形资产", 10, "0.00", {"软件授权", "专利权", "商标权"}},
+    {"01", "房屋及建筑物", 20, "5.00", "1", "6602", "1602"}, {"02", "机器设备", 10, "5.00", "1", "5101", "1602"},
+    {"03", "运输设备", 5, "5.00", "2", "6601", "1602"},     {"04", "办公设备", 5, "0.00", "1", "6602", "1602"},
+    {"05", "电子设备", 3, "0.00", "3", "6602", "1602"},     {"06", "无形资产", 10, "0.00", "1", "6602", "1702"},
 };
 
-// Figures of one asset, derived from its place so that the data set is the same on every run:
-// start dates spread over 2012-2024, so the old ones of short lives are fully depreciated.
-struct AssetFigures {
-    std::string start, startMonth;
-    double cost, residual, accumulated;
-    bool fullyDepreciated;
+// One asset of the demonstration company as its ledger stands after December 2025, the last month
+// depreciated: some half-way, some in their last months, some fully depreciated, one written off,
+// a few entering service in 2026. The balances are those of the months booked so far.
+struct SeedAsset {
+    const char* number;
+    const char* name;
+    const char* start;     // in-service date
+    const char* cost;
+    const char* residual;  // the value, or the rate when `rate` is set
+    bool rate;
+    int lifeMonths;
+    const char* method;
+    std::int64_t totalUnits, unitsSoFar;
+    const char* department;
+    const char* expenseAccount;  // blank: the category's
+    const char* accumulated;
+    const char* state;
 };
 
-AssetFigures FiguresOf(const Category& category, int index) {
-    const int year = 2012 + (index * 5 + category.lifeYears) % 13;
-    const int month = 1 + (index * 7) % 12;
-    AssetFigures f;
-    f.start = IntToStr(year) + (month < 10 ? "0" : "") + IntToStr(month) + "15";
-    f.startMonth = f.start.substr(0, 6);
-    f.cost = double((index % 4 + 1) * 12000 * (category.lifeYears / 2 + 1));
-    f.residual = f.cost * StrToFloat(category.residualRate) / 100.0;
-    const int lifeMonths = category.lifeYears * 12;
-    // Months depreciated up to the end of 2024.
-    const int months = std::max(0, (2024 - year) * 12 + 12 - month);
-    f.fullyDepreciated = months >= lifeMonths;
-    const double perMonth = (f.cost - f.residual) / lifeMonths;
-    f.accumulated = f.fullyDepreciated ? f.cost - f.residual : double(int64_t(perMonth * months * 100)) / 100.0;
-    return f;
-}
+const SeedAsset kAssets[] = {
+    {"FA01-001", "厂房1号", "20120315", "2400000.00", "0.05", true, 240, "1", 0, 0, "A02", "5101", "1567500.00", "1"},
+    {"FA01-002", "仓库1号", "20150820", "860000.00", "0.05", true, 240, "1", 0, 0, "A02", "5101", "422117.08", "1"},
+    {"FA01-003", "办公楼1号", "20180110", "3600000.00", "0.05", true, 240, "1", 0, 0, "A01", "", "1353750.00", "1"},
+    {"FA01-004", "厂房2号", "20251105", "1500000.00", "0.05", true, 240, "1", 0, 0, "A02", "5101", "5937.50", "1"},
+    {"FA01-005", "仓库2号", "20260110", "450000.00", "0.05", true, 240, "1", 0, 0, "A02", "5101", "0.00", "1"},
+    {"FA01-006", "宿舍楼1号", "20060120", "1200000.00", "60000.00", false, 240, "1", 0, 0, "A01", "", "1135250.00", "1"},
+    {"FA02-001", "冲床1号", "20160615", "380000.00", "0.05", true, 120, "1", 0, 0, "A02", "", "342949.62", "1"},
+    {"FA02-002", "车床1号", "20210410", "256000.00", "0.05", true, 120, "3", 0, 0, "A02", "", "165123.44", "1"},
+    {"FA02-003", "空压机1号", "20170930", "96000.00", "0.05", true, 120, "1", 0, 0, "A02", "", "75240.00", "3"},
+    {"FA02-004", "冲床2号", "20180420", "420000.00", "0.05", true, 120, "3", 0, 0, "A02", "", "343663.72", "1"},
+    {"FA02-005", "车床2号", "20140305", "185000.00", "0.05", true, 120, "1", 0, 0, "A02", "", "175750.00", "2"},
+    {"FA02-006", "空压机2号", "20250620", "72000.00", "0.05", true, 120, "4", 0, 0, "A02", "", "6218.16", "1"},
+    {"FA03-001", "货车1号", "20230415", "260000.00", "0.05", true, 0, "2", 500000, 288000, "A03", "", "142272.00", "1"},
+    {"FA03-002", "叉车1号", "20220110", "88000.00", "0.05", true, 60, "1", 0, 0, "A02", "5101", "65486.51", "1"},
+    {"FA03-003", "客车1号", "20210715", "420000.00", "0.05", true, 60, "3", 0, 0, "A01", "6602", "378665.00", "1"},
+    {"FA03-004", "货车2号", "20250310", "310000.00", "0.05", true, 0, "2", 400000, 342000, "A03", "", "251797.50", "1"},
+    {"FA03-005", "叉车2号", "20200810", "76000.00", "0.05", true, 60, "4", 0, 0, "A02", "5101", "72200.00", "2"},
+    {"FA03-006", "货车3号", "20240820", "280000.00", "0.05", true, 0, "2", 600000, 192000, "A03", "", "85120.00", "1"},
+    {"FA04-001", "会议桌1号", "20210520", "36000.00", "0.00", false, 60, "1", 0, 0, "A01", "", "33000.00", "1"},
+    {"FA04-002", "文件柜1号", "20190310", "12000.00", "0.00", false, 60, "1", 0, 0, "A01", "", "12000.00", "2"},
+    {"FA04-003", "空调1号", "20230625", "48000.00", "0.00", false, 60, "1", 0, 0, "A03", "6601", "24000.00", "1"},
+    {"FA04-004", "会议桌2号", "20240915", "28800.00", "0.00", false, 60, "4", 0, 0, "A01", "", "11520.00", "1"},
+    {"FA04-005", "文件柜2号", "20221105", "9600.00", "0.00", false, 60, "1", 0, 0, "A03", "6601", "5920.00", "1"},
+    {"FA04-006", "空调2号", "20200115", "52000.00", "0.00", false, 60, "1", 0, 0, "A01", "", "52000.00", "2"},
+    {"FA05-001", "服务器1号", "20240310", "180000.00", "0.00", false, 36, "3", 0, 0, "A01", "", "142500.00", "1"},
+    {"FA05-002", "笔记本电脑1号", "20230920", "12600.00", "0.00", false, 36, "1", 0, 0, "A03", "6601", "9450.00", "1"},
+    {"FA05-003", "打印机1号", "20250115", "6800.00", "0.00", false, 36, "4", 0, 0, "A01", "", "3116.63", "1"},
+    {"FA05-004", "服务器2号", "20251210", "240000.00", "0.00", false, 36, "3", 0, 0, "A01", "", "0.00", "1"},
+    {"FA05-005", "笔记本电脑2号", "20221020", "11800.00", "0.00", false, 36, "1", 0, 0, "A03", "6601", "11800.00", "2"},
+    {"FA05-006", "打印机2号", "20240505", "5400.00", "270.00", false, 36, "1", 0, 0, "A03", "6601", "2707.50", "1"},
+    {"FA06-001", "软件授权1号", "20230301", "360000.00", "0.00", false, 120, "1", 0, 0, "A01", "", "99000.00", "1"},
+    {"FA06-002", "专利权1号", "20190701", "150000.00", "0.00", false, 120, "1", 0, 0, "A02", "5101", "96250.00", "1"},
+    {"FA06-003", "商标权1号", "20200101", "80000.00", "0.00", false, 120, "1", 0, 0, "A03", "6601", "47333.57", "1"},
+    {"FA06-004", "软件授权2号", "20260301", "96000.00", "0.00", false, 60, "1", 0, 0, "A01", "", "0.00", "1"},
+    {"FA06-005", "专利权2号", "20100101", "50000.00", "0.00", false, 120, "1", 0, 0, "A02", "5101", "50000.00", "4"},
+    {"FA06-006", "商标权2号", "20251201", "120000.00", "0.00", false, 120, "1", 0, 0, "A03", "6601", "0.00", "1"},
+};
+
+// Work units of the units-of-production assets for each month of 2026.
+struct SeedUnits {
+    const char* number;
+    std::int64_t units[12];
+};
+const SeedUnits kUnits[] = {
+    {"FA03-001", {8800, 9100, 9500, 10200, 9900, 8700, 9300, 9600, 10100, 9800, 9400, 8900}},
+    {"FA03-004", {9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000}},
+    {"FA03-006", {11500, 0, 12800, 13100, 12250, 11875, 12999, 13333, 12001, 11111, 12345, 10987}},
+};
+
+Money SeedMoney(const char* text) { return *Money::Parse(text); }
 
 void SeedAssets(TKrADOConnection& c) {
-    std::vector<Row> categories, assets;
-    for (const Category& category : kCategories) {
-        categories.push_back({category.code, category.name, category.lifeYears, category.residualRate});
-        for (int i = 0; i < 6; ++i) {
-            const AssetFigures f = FiguresOf(category, i);
-            const std::string number = std::string("FA") + category.code + "-" + (i < 9 ? "00" : "0") + IntToStr(i + 1);
-            const std::string name = std::string(category.items[i % 3]) + IntToStr(i / 3 + 1) + "号";
-            assets.push_back({number, name, category.code, f.start, f.cost, category.lifeYears * 12, f.residual,
-                              f.accumulated, f.startMonth, f.fullyDepreciated ? "2" : "1"});
-        }
+    std::vector<Row> categories, assets, units;
+    for (const Category& category : kCategories)
+        categories.push_back({category.code, category.name, category.lifeYears, category.residualRate,
+                              category.method, category.expenseAccount, category.accumulatedAccount});
+    for (const SeedAsset& a : kAssets) {
+        const Money cost = SeedMoney(a.cost), accumulated = SeedMoney(a.accumulated);
+        const Money residual = a.rate ? *cost.TimesRate(a.residual) : SeedMoney(a.residual);
+        const std::string category(a.number + 2, 2);
+        assets.push_back({a.number, a.name, category, a.start, cost.ToString(), a.lifeMonths, residual.ToString(),
+                          accumulated.ToString(), std::string(a.start, 6), a.state, a.method, a.totalUnits,
+                          a.unitsSoFar, a.department, a.expenseAccount, "", (cost - accumulated).ToString(),
+                          std::string(a.start) < "20251201" ? "202512" : "", a.rate ? a.residual : ""});
     }
-    InsertRows(c, "ASTMA", {"MA001", "MA002", "MA003", "MA004"}, categories);
-    InsertRows(c, "ASTMB", {"MB001", "MB002", "MB003", "MB004", "MB005", "MB006", "MB007", "MB008", "MB009", "MB010"},
+    for (const SeedUnits& u : kUnits)
+        for (int month = 1; month <= 12; ++month)
+            units.push_back({u.number, std::string(month < 10 ? "20260" : "2026") + IntToStr(month), u.units[month - 1]});
+    InsertRows(c, "ASTMA", {"MA001", "MA002", "MA003", "MA004", "MA005", "MA006", "MA007"}, categories);
+    InsertRows(c, "ASTMB",
+               {"MB001", "MB002", "MB003", "MB004", "MB005", "MB006", "MB007", "MB008", "MB009", "MB010", "MB011",
+                "MB012", "MB013", "MB014", "MB015", "MB016", "MB017", "MB018", "MB019"},
                assets);
-    InsertRows(c, "ASTME", {"ME001", "ME002", "ME003"}, {{"", "ZJ01", "202412"}});
+    InsertRows(c, "ASTMF", {"MF001", "MF002", "MF003"}, units);
+    InsertRows(c, "ASTME", {"ME001", "ME002", "ME003", "ME004"}, {{"", "ZJ01", "202512", "202601"}});
     InsertRows(c, "CMSMQ", {"MQ001", "MQ002", "MQ003"},
                {
                    {"ZJ01", "折旧凭证", "C6"},
@@ -288,6 +383,7 @@ void CreateCompanyDatabase(TKrADOConnection& connection) {
         throw EDatabaseError("The database already holds a company database (table ADMMB exists); nothing was changed");
     connection.RunInTransaction([&] {
         for (const char* table : kTables) connection.Execute(table);
+        for (const char* table : AssetLedgerTables) connection.Execute(table);
         SeedPrograms(connection);
         SeedAssets(connection);
         SeedSettings(connection);

@@ -3,8 +3,10 @@
 // One schema serves both drivers (SQLite and PostgreSQL). Text columns hold the company's code
 // page (GB) bytes as the database components hand them over. The tables:
 //   ADMMB    programs (code, name, type, direct run forbidden, log wanted, server class, English name)
-//   ASTMA    asset categories; ASTMB assets with cost, life, start, residual value, depreciation
-//   ASTME    fixed-asset parameters (the default depreciation document type)
+//   ASTMA    asset categories with their default method and accounts; ASTMB the asset ledger
+//   ASTME    fixed-asset parameters (default document type, last month depreciated, accounting period)
+//   ASTMF    work units per asset and month; ASTTA/ASTTB depreciation documents and their lines;
+//   ASTTC/ASTTD their vouchers and voucher lines (columns: CompanyDatabase.cpp)
 //   CMSMQ    document types and their kinds ("C6": depreciation vouchers)
 //   KRVSYS   system settings (Sys001 date style, Sys002 date separator, KRV002 company name …)
 //   KRVMSG   message texts by type letter and six-digit number

@@ -1,5 +1,6 @@
 #include "server/Money.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -73,6 +74,33 @@ std::optional<Money> Money::TimesRate(std::string_view rate) const {
     auto decimal = ParseDecimal(rate, 18);
     if (!decimal) return {};
     return MulDiv(decimal->digits, Pow10(decimal->scale));
+}
+
+Money MoneyFromValue(const Variant& value) {
+    // Doubles hold every whole number of cents exactly up to 2^53.
+    constexpr double kExactCents = 9007199254740992.0;
+    switch (value.Kind()) {
+    case VarKind::Null:
+    case VarKind::Empty:
+        return Money();
+    case VarKind::Integer: {
+        std::int64_t cents = 0;
+        if (__builtin_mul_overflow(value.AsInt64(), std::int64_t(100), &cents)) break;
+        return Money::FromCents(cents);
+    }
+    case VarKind::Float: {
+        const double cents = std::round(value.AsFloat() * 100);
+        if (!(std::fabs(cents) < kExactCents)) break;
+        return Money::FromCents(static_cast<std::int64_t>(cents));
+    }
+    case VarKind::String:
+    case VarKind::WideString:
+        if (auto money = Money::Parse(value.AsString())) return *money;
+        break;
+    default:
+        break;
+    }
+    throw std::invalid_argument("no money amount: " + value.TypeName());
 }
 
 }  // namespace krv

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Variant.h"
+
 namespace krv {
 
 class Money {
@@ -38,6 +40,11 @@ private:
     constexpr explicit Money(std::int64_t cents) : cents_(cents) {}
     std::int64_t cents_ = 0;
 };
+
+// An amount as the database hands it over: a whole number, a floating-point number (an exact
+// decimal column read by an engine that keeps it as a double), a decimal text, or null (0).
+// Raises std::invalid_argument for anything else or a float beyond exact cents.
+Money MoneyFromValue(const Variant& value);
 
 constexpr Money Min(Money a, Money b) { return a < b ? a : b; }
 constexpr Money Max(Money a, Money b) { return a < b ? b : a; }

@@ -1,7 +1,13 @@
 // Server module of the depreciation job. GetSvrController gives the job object that runs one
-// job's argument array; the run is checked and recorded, one line per run, in the file named by
-// KRV_SERVER_RUN_LOG (no record when it is unset). The module also serves its class
-// "ZPNR42S.Class1" in-process, so that the class can be created by name through the registry.
+// job's argument array: it depreciates the month the job's options name on the company database,
+// writes the depreciation document, its voucher and the asset ledger, and its message names the
+// document, the number of assets and the total. Each run is also recorded, one line per run, in
+// the file named by KRV_SERVER_RUN_LOG (no record when it is unset). The module also serves its
+// class "ZPNR42S.Class1" in-process, so that the class can be created by name through the registry.
+//
+// The company database is the one the application server running the module works on, which it
+// names in KRV_COMPANY_DB; without it, the one the installation's server settings name
+// (CorvantisS.ini, [DBE Setting] ConnectString, in the folder of the registry's ServerPath).
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,8 +15,12 @@
 #include "libs/interfaces/SvrController.h"
 #include "platform/CodePage.h"
 #include "platform/Dispatch.h"
+#include "platform/IniFiles.h"
+#include "platform/KrADO.h"
+#include "platform/Registry.h"
 #include "platform/SysUtils.h"
 #include "platform/Variant.h"
+#include "server/DepreciationRun.h"
 
 namespace krv {
 namespace {
@@ -48,7 +58,28 @@ void RecordRun(const std::string& line) {
     if (!log) Refuse(std::string("cannot record the run in ") + file);
 }
 
-void RunJob(const Variant& args) {
+std::string CompanyConnectionString() {
+    if (const char* named = std::getenv("KRV_COMPANY_DB"); named && *named) return named;
+    TRegistry registry;
+    if (registry.OpenKeyReadOnly("Software\\KRV\\Corvantis")) {
+        const TIniFile settings(IncludeTrailingPathDelimiter(registry.ReadString("ServerPath")) + "CorvantisS.ini");
+        const std::string named = settings.ReadString("DBE Setting", "ConnectString", "");
+        if (!named.empty()) return named;
+    }
+    Refuse("no company database: KRV_COMPANY_DB is unset and the server settings name none");
+}
+
+DepreciationOutcome Depreciate(const DepreciationConditions& conditions) {
+    TKrADOConnection database(nullptr);
+    database.SetLoginPrompt(false);
+    database.SetConnectionString(CompanyConnectionString());
+    database.Open();
+    return RunDepreciation(database, conditions);
+}
+
+// Runs the job; its message on success. Every failure leaves as the platform's Exception, whose
+// type the caller knows; the module's own types stay inside it.
+std::string RunJob(const Variant& args) {
     const ArgLayout& layout = LayoutOf(args);
     const std::string job = Trim(Element(args, layout.jobNumber));
     if (job.empty()) Refuse("no job number");
@@ -58,6 +89,16 @@ void RunJob(const Variant& args) {
               Element(args, layout.user) + " database " + Element(args, layout.database) +
               " step " + Element(args, layout.step) + " product " + Element(args, layout.product) +
               " options " + IntToStr(values.ElementCount()));
+    try {
+        DepreciationConditions conditions = ConditionsFromOptions(values);
+        conditions.jobNumber = job;
+        conditions.user = Trim(Element(args, layout.user));
+        return OutcomeMessage(Depreciate(conditions));
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(e.what());
+    }
 }
 
 class TZpnr42Job final : public ISvrController {
@@ -66,7 +107,7 @@ public:
     void Run(const Variant& args) override {
         message_.clear();
         try {
-            RunJob(args);
+            message_ = AnsiToWide(RunJob(args));
         } catch (const Exception& e) {
             message_ = AnsiToWide(e.Message());
             throw;
@@ -83,8 +124,7 @@ DispatchPtr NewClassObject() {
     auto object = std::make_shared<DispatchObject>();
     object->RegisterMethod("Execute", [](std::vector<Variant>& args) -> Variant {
         if (args.size() != 1) Refuse("Execute takes the argument array");
-        RunJob(args[0]);
-        return Variant(std::u16string());
+        return Variant(AnsiToWide(RunJob(args[0])));
     });
     return object;
 }

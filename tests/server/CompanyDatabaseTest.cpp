@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/SysUtils.h"
+#include "server/Money.h"
 #include "tests/server/CompanyDb.h"
 
 namespace krv {
@@ -74,21 +76,31 @@ TYPED_TEST(CompanyDatabaseTest, EveryReportedMessageHasItsText) {
             << id;
 }
 
+// Every asset has a life (in months or in work units), the ledger's balances add up, and "fully
+// depreciated" means what it says. Some assets are half-way, some done, one written off.
 TYPED_TEST(CompanyDatabaseTest, AssetsAreConsistentAndSomeAreFullyDepreciated) {
-    TKrADOQuery& assets = this->Select("SELECT MB001, MB005, MB006, MB007, MB008, MB010 FROM ASTMB");
+    TKrADOQuery& assets =
+        this->Select("SELECT MB001, MB005, MB006, MB007, MB008, MB010, MB011, MB012, MB017 FROM ASTMB");
     ASSERT_GE(assets.RecordCount(), 24);
-    int full = 0;
+    std::map<std::string, int> states;
     for (; !assets.Eof(); assets.Next()) {
-        const double cost = assets.Fields(1).AsFloat(), residual = assets.Fields(3).AsFloat();
-        const double accumulated = assets.Fields(4).AsFloat();
-        EXPECT_GT(assets.Fields(2).AsInteger(), 0) << assets.Fields(0).AsString();
-        EXPECT_LE(accumulated, cost - residual + 0.001) << assets.Fields(0).AsString();
-        const bool fully = assets.Fields(5).AsString() == "2";
-        EXPECT_EQ(fully, accumulated >= cost - residual - 0.001) << assets.Fields(0).AsString();
-        full += fully;
+        const std::string asset = assets.Fields(0).AsString();
+        const Money cost = MoneyFromValue(assets.Fields(1).Value()), residual = MoneyFromValue(assets.Fields(3).Value());
+        const Money accumulated = MoneyFromValue(assets.Fields(4).Value());
+        const bool byUnits = assets.Fields(6).AsString() == "2";
+        EXPECT_GT((byUnits ? assets.Fields(7) : assets.Fields(2)).AsInteger(), 0) << asset;
+        EXPECT_LE(accumulated, cost - residual) << asset;
+        EXPECT_EQ(MoneyFromValue(assets.Fields(8).Value()), cost - accumulated) << asset;
+        const std::string state = assets.Fields(5).AsString();
+        if (state != "4") {
+            EXPECT_EQ(state == "2", accumulated == cost - residual) << asset;
+        }
+        ++states[state];
     }
-    EXPECT_GT(full, 0);
-    EXPECT_LT(full, assets.RecordCount());
+    EXPECT_GT(states["1"], states["2"]);
+    EXPECT_GT(states["2"], 0);
+    EXPECT_EQ(states["3"], 1);
+    EXPECT_EQ(states["4"], 1);
     EXPECT_EQ(this->Select("SELECT COUNT(*) N FROM ASTMB LEFT JOIN ASTMA ON MA001 = MB003 WHERE MA001 IS NULL")
                   .Fields(0)
                   .AsInteger(),

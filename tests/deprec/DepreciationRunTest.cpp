@@ -1,0 +1,357 @@
+// The month's depreciation run on the seeded company database, on SQLite and on PostgreSQL: a year
+// of runs checked against the ledger worked out apart (seeded_ledger.csv, from
+// reference_ledger.py), the job's conditions, refusals that write nothing, a month run again, a
+// database failing half-way and two runs of one month at once.
+#include "server/DepreciationRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/Depreciation.h"
+#include "tests/server/CompanyDb.h"
+
+namespace krv {
+namespace {
+
+struct BookedLine {
+    std::string amount, after, state;
+    bool operator==(const BookedLine&) const = default;
+};
+using MonthLines = std::map<std::string, BookedLine>;  // by asset
+
+std::ostream& operator<<(std::ostream& out, const BookedLine& line) {
+    return out << line.amount << " -> " << line.after << " state " << line.state;
+}
+
+// seeded_ledger.csv: per asset an "opening" row (accumulated, units, state at the end of 2025),
+// then per month the lines the run books (amount, accumulated after, state after).
+struct SeededLedger {
+    std::map<std::string, BookedLine> opening;
+    std::map<std::string, MonthLines> months;
+
+    static const SeededLedger& Get() {
+        static const SeededLedger ledger = [] {
+            SeededLedger l;
+            std::ifstream in(std::string(std::getenv("KRV_SOURCE_DIR")) + "/tests/deprec/seeded_ledger.csv");
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line)) {
+                std::vector<std::string> c;
+                std::stringstream cells(line);
+                for (std::string cell; std::getline(cells, cell, ',');) c.push_back(cell);
+                if (c[1] == "opening")
+                    l.opening[c[0]] = {c[2], c[3], c[4]};
+                else
+                    l.months[c[1]][c[0]] = {c[2], c[3], c[4]};
+            }
+            return l;
+        }();
+        return ledger;
+    }
+};
+
+std::string MonthOf(int index) { return index < 10 ? "20260" + std::to_string(index) : "2026" + std::to_string(index); }
+
+Variant Range(const char* begin, const char* end) { return VarArrayOf({"\x04", begin, end}); }
+Variant List(std::initializer_list<const char*> codes) {
+    std::vector<Variant> rows{Variant("\x05")};
+    for (const char* code : codes) rows.push_back(VarArrayOf({code}));
+    return VarArrayOf(std::move(rows));
+}
+
+Variant Options(const std::string& yearMonth, Variant categories = {}, Variant assets = {},
+                const std::string& type = "ZJ01", const std::string& writeOff = "Y", int voucherDate = 1) {
+    Variant values = VarArrayCreate(1, 8);
+    values[1] = yearMonth;
+    values[2] = categories;
+    values[3] = assets;
+    values[4] = type;
+    values[5] = writeOff;
+    values[6] = voucherDate;
+    values[7] = "N";
+    values[8] = "20260131";
+    return values;
+}
+
+template <class Backend>
+class DepreciationRunTest : public apptest::CompanyDb<Backend> {
+protected:
+    void SetUp() override {
+        apptest::CompanyDb<Backend>::SetUp();
+        if (this->IsSkipped()) return;
+        db_.SetConnectionString(this->ConnectionString());
+        db_.Open();
+    }
+
+    DepreciationOutcome Run(const Variant& options) {
+        TKrADOConnection connection(nullptr);
+        connection.SetConnectionString(this->ConnectionString());
+        connection.Open();
+        DepreciationConditions conditions = ConditionsFromOptions(options);
+        conditions.jobNumber = "20260131000001";
+        conditions.user = "DS";
+        return RunDepreciation(connection, conditions);
+    }
+
+    TKrADOQuery& Select(const std::string& sql, const std::vector<Variant>& params = {}) {
+        query_.SetConnection(&db_);
+        query_.SetSQL(sql);
+        for (size_t i = 0; i < params.size(); ++i) query_.Parameters().Items(int(i)).SetValue(params[i]);
+        query_.Open();
+        return query_;
+    }
+    std::string Value(const std::string& sql, const std::vector<Variant>& params = {}) {
+        TKrADOQuery& q = Select(sql, params);
+        return q.Eof() ? "(none)" : Trim(q.Fields(0).AsString());
+    }
+    std::string MoneyValue(const std::string& sql, const std::vector<Variant>& params = {}) {
+        TKrADOQuery& q = Select(sql, params);
+        return MoneyFromValue(q.Fields(0).Value()).ToString();
+    }
+
+    MonthLines Lines(const std::string& yearMonth) {
+        MonthLines lines;
+        TKrADOQuery& q = Select("SELECT TB004, TB005, TB007, TB011 FROM ASTTB JOIN ASTTA ON TA001 = TB001 AND "
+                                "TA002 = TB002 WHERE TA003 = :YM",
+                                {yearMonth});
+        for (; !q.Eof(); q.Next())
+            lines[Trim(q.Fields(0).AsString())] = {MoneyFromValue(q.Fields(1).Value()).ToString(),
+                                                   MoneyFromValue(q.Fields(2).Value()).ToString(),
+                                                   Trim(q.Fields(3).AsString())};
+        return lines;
+    }
+
+    // Everything a run may write, as text: the ledger, the parameters, documents and vouchers.
+    std::string Snapshot() {
+        std::string all;
+        for (const char* sql :
+             {"SELECT MB001, MB008, MB010, MB013, MB017, MB018 FROM ASTMB ORDER BY MB001", "SELECT ME003 FROM ASTME",
+              "SELECT TA001, TA002, TA003, TA006 FROM ASTTA ORDER BY TA003", "SELECT COUNT(*) FROM ASTTB",
+              "SELECT COUNT(*) FROM ASTTC", "SELECT COUNT(*) FROM ASTTD"}) {
+            TKrADOQuery& q = Select(sql);
+            for (; !q.Eof(); q.Next()) {
+                for (int i = 0; i < q.FieldCount(); ++i) all += VarToStr(q.Fields(i).Value()) + ",";
+                all += "\n";
+            }
+        }
+        return all;
+    }
+
+    // The month's voucher balances, its debits match the document's lines, and it holds one line
+    // per account and department on each side.
+    void ExpectBalancedVoucher(const std::string& yearMonth) {
+        SCOPED_TRACE("voucher of " + yearMonth);
+        const std::string total = MoneyValue("SELECT TA006 FROM ASTTA WHERE TA003 = :YM", {yearMonth});
+        TKrADOQuery& q = Select("SELECT TD004, TD005, TD006, TD007 FROM ASTTD JOIN ASTTA ON TA001 = TD001 AND "
+                                "TA002 = TD002 WHERE TA003 = :YM ORDER BY TD003",
+                                {yearMonth});
+        Money debit, credit;
+        std::set<std::string> keys;
+        for (; !q.Eof(); q.Next()) {
+            const Money d = MoneyFromValue(q.Fields(2).Value()), c = MoneyFromValue(q.Fields(3).Value());
+            EXPECT_TRUE((d == Money()) != (c == Money())) << "one side per line";
+            EXPECT_TRUE(keys.insert(q.Fields(0).AsString() + "/" + q.Fields(1).AsString() + (d > Money() ? "D" : "C"))
+                            .second);
+            debit += d;
+            credit += c;
+        }
+        EXPECT_EQ(debit, credit);
+        EXPECT_EQ(debit.ToString(), total);
+        Money lines;
+        for (const auto& [asset, line] : Lines(yearMonth)) lines += *Money::Parse(line.amount);
+        EXPECT_EQ(lines.ToString(), total);
+    }
+
+    TKrADOConnection db_{nullptr};
+    TKrADOQuery query_{nullptr};
+};
+TYPED_TEST_SUITE(DepreciationRunTest, apptest::Backends, apptest::BackendNames);
+
+// Twelve months of the seeded company, every asset, assets of zero residual written off: each
+// month's lines (amount, accumulated after, state) are those of the ledger worked out apart, and
+// the asset ledger ends where it says.
+TYPED_TEST(DepreciationRunTest, AYearOfRunsMatchesTheLedgerWorkedOutApart) {
+    const SeededLedger& expected = SeededLedger::Get();
+    for (const auto& [asset, opening] : expected.opening)
+        ASSERT_EQ(this->MoneyValue("SELECT MB008 FROM ASTMB WHERE MB001 = :A", {asset}), opening.amount) << asset;
+    for (int m = 1; m <= 12; ++m) {
+        const std::string month = MonthOf(m);
+        SCOPED_TRACE(month);
+        const DepreciationOutcome outcome = this->Run(Options(month));
+        const MonthLines& lines = expected.months.at(month);
+        EXPECT_EQ(this->Lines(month), lines);
+        EXPECT_EQ(outcome.assetCount, int(lines.size()));
+        EXPECT_EQ(outcome.documentNumber, month + "0001");
+        this->ExpectBalancedVoucher(month);
+        for (const auto& [asset, line] : lines) {
+            EXPECT_EQ(this->MoneyValue("SELECT MB008 FROM ASTMB WHERE MB001 = :A", {asset}), line.after) << asset;
+            EXPECT_EQ(this->Value("SELECT MB010 FROM ASTMB WHERE MB001 = :A", {asset}), line.state) << asset;
+        }
+    }
+    EXPECT_EQ(this->Value("SELECT ME003 FROM ASTME"), "202612");
+    EXPECT_EQ(this->Value("SELECT MB013 FROM ASTMB WHERE MB001 = 'FA03-004'"), "405000") << "units worked";
+    EXPECT_EQ(this->MoneyValue("SELECT MB017 FROM ASTMB WHERE MB001 = 'FA03-004'"), "15500.00") << "net = residual";
+}
+
+TYPED_TEST(DepreciationRunTest, ConditionsSelectTheAssetsDepreciated) {
+    const MonthLines& all = SeededLedger::Get().months.at("202601");
+    auto expectedOf = [&](auto keep) {
+        std::set<std::string> assets;
+        for (const auto& [asset, line] : all)
+            if (keep(asset)) assets.insert(asset);
+        return assets;
+    };
+    const struct {
+        const char* what;
+        Variant categories, assets;
+        std::set<std::string> expected;
+    } cases[] = {
+        {"category range", Range("02", "03"), {},
+         expectedOf([](const std::string& a) { return a.compare(0, 4, "FA02") == 0 || a.compare(0, 4, "FA03") == 0; })},
+        {"open-ended range", Range("", "01"), Range("", ""),
+         expectedOf([](const std::string& a) { return a.compare(0, 4, "FA01") == 0; })},
+        {"list with an exclusion", List({"02", "06"}), List({"!FA02-004", "!FA06-001"}),
+         expectedOf([](const std::string& a) {
+             return (a.compare(0, 4, "FA02") == 0 || a.compare(0, 4, "FA06") == 0) && a != "FA02-004" && a != "FA06-001";
+         })},
+        {"exclusions alone", List({"!05"}), {}, expectedOf([](const std::string& a) { return a.compare(0, 4, "FA05"); })},
+        {"asset list", {}, List({"FA01-003", "FA05-004", "FA06-005"}), {"FA01-003", "FA05-004"}},
+        {"nothing selected", List({"99"}), {}, {}},
+    };
+    const std::string before = this->Snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->Run(Options("202601", c.categories, c.assets));
+        std::set<std::string> booked;
+        for (const auto& [asset, line] : this->Lines("202601")) {
+            booked.insert(asset);
+            EXPECT_EQ(line, all.at(asset)) << asset;
+        }
+        EXPECT_EQ(booked, c.expected);
+        this->ExpectBalancedVoucher("202601");
+    }
+    // Each run replaced the one before: undoing the last leaves the seed as it was.
+    this->Run(Options("202601", List({"99"})));
+    EXPECT_EQ(this->Value("SELECT COUNT(*) FROM ASTTB"), "0");
+    EXPECT_EQ(this->Value("SELECT ME003 FROM ASTME"), "202601");
+    this->db_.Execute("UPDATE ASTME SET ME003 = '202512'");
+    this->db_.Execute("DELETE FROM ASTTA");
+    this->db_.Execute("DELETE FROM ASTTC");
+    EXPECT_EQ(this->Snapshot(), before);
+}
+
+// Refusals leave every table as it was.
+TYPED_TEST(DepreciationRunTest, RefusedRunsWriteNothingAndSayWhy) {
+    this->Run(Options("202601"));
+    this->db_.Execute("DELETE FROM ASTMF WHERE MF001 = 'FA03-006' AND MF002 = '202602'");
+    const std::string before = this->Snapshot();
+    const struct {
+        Variant options;
+        const char* says;
+    } cases[] = {
+        {Options("202602", {}, {}, "ZJ99"), "ZJ99"},
+        {Options("202602", {}, {}, "QD01"), "QD01"},
+        {Options("202512"), "202512"},
+        {Options("202603"), "202602"},
+        {Options("2026-2"), "2026-2"},
+        {Options("202613"), "202613"},
+        {Options("202602"), "FA03-006"},
+        {Options("202602", {}, {}, "ZJ01", "Y", 3), "3"},
+        {Options("202602", VarArrayOf({"x"})), "资产类别"},
+    };
+    for (const auto& c : cases) {
+        try {
+            this->Run(c.options);
+            ADD_FAILURE() << "ran: " << c.says;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(this->Snapshot(), before) << c.says;
+    }
+    // The units of another asset's month are not needed: it runs once the month's units are in.
+    this->db_.Execute("INSERT INTO ASTMF (MF001, MF002, MF003) VALUES ('FA03-006', '202602', 0)");
+    EXPECT_EQ(this->Run(Options("")).yearMonth, "202602") << "no year-month: the next one";
+}
+
+// A month run again is undone and booked anew: with changed units and another document type the
+// ledger holds one booking of the month, and the following months go on as if run once.
+TYPED_TEST(DepreciationRunTest, AMonthRunAgainReplacesItsDocument) {
+    const SeededLedger& expected = SeededLedger::Get();
+    this->db_.Execute("UPDATE ASTMF SET MF003 = 100000 WHERE MF001 = 'FA03-001' AND MF002 = '202601'");
+    this->Run(Options("202601", {}, {}, "ZJ01", "N"));
+    EXPECT_EQ(this->Lines("202601").at("FA03-001").amount, "49400.00");
+    this->db_.Execute("UPDATE ASTMF SET MF003 = 8800 WHERE MF001 = 'FA03-001' AND MF002 = '202601'");
+    const DepreciationOutcome again = this->Run(Options("202601", {}, {}, "ZJ02", "Y", 2));
+    EXPECT_TRUE(again.replaced);
+    EXPECT_EQ(again.voucherDate, "20260131") << "the current accounting period";
+    EXPECT_EQ(this->Value("SELECT COUNT(*) FROM ASTTA"), "1");
+    EXPECT_EQ(this->Value("SELECT COUNT(*) FROM ASTTC WHERE TC001 = 'ZJ01'"), "0");
+    EXPECT_EQ(this->Lines("202601"), expected.months.at("202601"));
+    this->db_.Execute("UPDATE ASTME SET ME004 = '202603'");
+    EXPECT_EQ(this->Run(Options("202602", {}, {}, "ZJ01", "Y", 2)).voucherDate, "20260331");
+    EXPECT_EQ(this->Run(Options("202603")).voucherDate, "20260331");
+    EXPECT_EQ(this->Lines("202603"), expected.months.at("202603"));
+    EXPECT_EQ(this->Value("SELECT MB013 FROM ASTMB WHERE MB001 = 'FA03-001'"), std::to_string(288000 + 8800 + 9100 + 9500));
+}
+
+// Zero residual without write-off: the asset reaching it stays, fully depreciated.
+TYPED_TEST(DepreciationRunTest, WithoutWriteOffAZeroResidualAssetIsFullyDepreciated) {
+    for (int m = 1; m <= 5; ++m) this->Run(Options(MonthOf(m), {}, List({"FA04-001", "FA05-006"}), "ZJ01", "N"));
+    EXPECT_EQ(this->Lines("202605").at("FA04-001"), (BookedLine{"600.00", "36000.00", "2"}));
+    EXPECT_EQ(this->Value("SELECT MB010 FROM ASTMB WHERE MB001 = 'FA04-001'"), "2");
+    this->Run(Options("202605", {}, List({"FA04-001"}), "ZJ01", "Y"));
+    EXPECT_EQ(this->Value("SELECT MB010 FROM ASTMB WHERE MB001 = 'FA04-001'"), "4") << "the repeated month writes off";
+}
+
+// The database fails on the 16th asset's ledger update: the run raises and nothing stays.
+TYPED_TEST(DepreciationRunTest, ADatabaseFailingHalfWayLeavesNothingWritten) {
+    if constexpr (TestFixture::kSQLite) {
+        this->db_.Execute("CREATE TRIGGER fail_half_way BEFORE UPDATE ON ASTMB WHEN NEW.MB001 = 'FA03-004' "
+                          "BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
+    } else {
+        this->db_.Execute("CREATE FUNCTION fail_half_way() RETURNS trigger LANGUAGE plpgsql AS "
+                          "'BEGIN RAISE EXCEPTION ''disk gone''; END'");
+        this->db_.Execute("CREATE TRIGGER fail_half_way BEFORE UPDATE ON ASTMB FOR EACH ROW "
+                          "WHEN (NEW.MB001 = 'FA03-004') EXECUTE FUNCTION fail_half_way()");
+    }
+    const std::string before = this->Snapshot();
+    try {
+        this->Run(Options("202601"));
+        FAIL() << "ran";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("disk gone"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(this->Snapshot(), before);
+}
+
+// Two runs of one month at once: they take turns, the second replaces the first, and every asset
+// is depreciated once.
+TYPED_TEST(DepreciationRunTest, TwoRunsOfOneMonthAtOnceBookItOnce) {
+    std::string failures[2];
+    std::thread runs[2];
+    for (int i = 0; i < 2; ++i)
+        runs[i] = std::thread([this, i, &failures] {
+            try {
+                this->Run(Options("202601"));
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+    for (std::thread& run : runs) run.join();
+    EXPECT_TRUE(failures[0].empty() || failures[1].empty()) << failures[0];
+    EXPECT_EQ(this->Value("SELECT COUNT(*) FROM ASTTA"), "1");
+    EXPECT_EQ(this->Lines("202601"), SeededLedger::Get().months.at("202601"));
+    for (const auto& [asset, line] : SeededLedger::Get().months.at("202601"))
+        EXPECT_EQ(this->MoneyValue("SELECT MB008 FROM ASTMB WHERE MB001 = :A", {asset}), line.after) << asset;
+}
+
+}  // namespace
+}  // namespace krv
