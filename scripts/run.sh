@@ -7,7 +7,10 @@
 #   bash scripts/run.sh --pg       in-process server on a throwaway PostgreSQL cluster
 #
 # The installation lives in $KRV_INSTALL (default build/krv; build/krv-pg for --pg); the build in
-# $KRV_RUN_BUILD (default build). Further arguments go to the host.
+# $KRV_RUN_BUILD (default build). Further arguments go to the host. Unless they hold an option of
+# the host's, the host runs the job at once, without a person, for the year-month $KRV_YEAR_MONTH
+# (default 202601, the month after the last one the demonstration company has depreciated; running
+# it again books it anew).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=local
@@ -58,4 +61,9 @@ case $mode in
         ;;
 esac
 
+host_options=no
+for arg in "$@"; do
+    case $arg in --*) host_options=yes ;; esac
+done
+[ $host_options = yes ] || set -- --direct --ym "${KRV_YEAR_MONTH:-202601}" "$@"
 KRV_REGISTRY_FILE=$install/registry.reg "$KRV_BIN_DIR/krvhost" "$@"
