@@ -1,7 +1,17 @@
 #include "forms/BaseOpt.h"
 
+#include <algorithm>
+#include <charconv>
+#include <functional>
+
 #include "controls/ExtPage.h"
 #include "controls/F2Button.h"
+#include "controls/KrRadioButton.h"
+#include "controls/KrRadioGroup.h"
+#include "controls/SelectPnl.h"
+#include "forms/BaseGeneU.h"
+#include "forms/KrNotify.h"
+#include "forms/OuterServices.h"
 #include "platform/Buttons.h"
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
@@ -9,7 +19,9 @@
 #include "platform/Menus.h"
 #include "platform/Spin.h"
 #include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
+#include "runtime/LibStrs.h"
 
 namespace krv {
 
@@ -275,65 +287,975 @@ void TfrmBaseOpt::BuildScreen() {
     EndLoading();
 }
 
-void TfrmBaseOpt::BuildDynamicPanels() {}
+namespace {
 
-void TfrmBaseOpt::BindHandlers() {}
+constexpr char kFieldSeparator = '\x03';
+constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
+constexpr int kGbCodePage = 936;
+constexpr int kHourlyKind = 3;
 
-// ---- stubs filled in below -----------------------------------------------------------------------
-
-bool TfrmBaseOpt::Initialize(const Variant& params) { return TfrmBaseGene::Initialize(params); }
-void TfrmBaseOpt::ConfigureConnection(TSocketConnection& connection) { TfrmBaseGene::ConfigureConnection(connection); }
-void TfrmBaseOpt::LayoutSystemPage() { TfrmBaseGene::LayoutSystemPage(); }
-void TfrmBaseOpt::AfterRightsLoaded() { TfrmBaseGene::AfterRightsLoaded(); }
-void TfrmBaseOpt::SetRequiredFields(const std::string& list) { TfrmBaseGene::SetRequiredFields(list); }
-void TfrmBaseOpt::HandleLookupKey(Word& key, TWinControl* control) { TfrmBaseGene::HandleLookupKey(key, control); }
-bool TfrmBaseOpt::GetEnvironment(Variant& environment, int count) {
-    return TfrmBaseGene::GetEnvironment(environment, count);
+std::vector<std::string> SplitFields(const std::string& entry) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t at; (at = entry.find(kFieldSeparator, start)) != std::string::npos; start = at + 1)
+        fields.push_back(entry.substr(start, at - start));
+    fields.push_back(entry.substr(start));
+    return fields;
 }
-bool TfrmBaseOpt::CollectOptions() { return TfrmBaseGene::CollectOptions(); }
-void TfrmBaseOpt::LoadUserRights() {}
-void TfrmBaseOpt::BuildSchemeFieldList() {}
-void TfrmBaseOpt::BuildCycleDefinition() {}
-void TfrmBaseOpt::PreparePeriodPage() {}
-void TfrmBaseOpt::StoreDynamicFieldEntry() {}
+
+std::string JoinFields(const std::vector<std::string>& fields) {
+    std::string entry;
+    for (size_t i = 0; i < fields.size(); ++i) entry += (i ? std::string(1, kFieldSeparator) : "") + fields[i];
+    return entry;
+}
+
+// The parts that are not empty, joined by ",".
+std::string JoinLists(std::initializer_list<std::string> parts) {
+    std::string joined;
+    for (const std::string& part : parts)
+        if (!Trim(part).empty()) joined += (joined.empty() ? "" : ",") + Trim(part);
+    return joined;
+}
+
+bool IsPositiveInteger(const std::string& text, int64_t& value) {
+    return TryStrToInt64(Trim(text), value) && value > 0;
+}
+
+// A decimal number with "." as its separator, whatever the process's setting; false for anything
+// else (signs, exponents, blanks, "inf").
+bool ParseHours(const std::string& text, double& hours) {
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty() || trimmed.find_first_not_of("0123456789.") != std::string::npos) return false;
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), hours,
+                                              std::chars_format::fixed);
+    return error == std::errc() && end == trimmed.data() + trimmed.size();
+}
+
+// A spin text as an entry stores it: an integer kept within the spin's range, "0" for no integer.
+std::string SpinEntryText(const TSpinEdit& spin) {
+    int64_t value = 0;
+    if (!TryStrToInt64(Trim(spin.Text()), value)) return "0";
+    return std::to_string(std::clamp<int64_t>(value, spin.MinValue(), spin.MaxValue()));
+}
+
+std::string XmlAttributeText(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// Only what the form itself put on the page counts: a panel's own parts are not the form's fields.
+bool IsOnPage(const TControl* control, const TTabSheet* page) {
+    for (const TControl* c = control; c; c = c->Parent())
+        if (c == page) return true;
+    return false;
+}
+
+// Sets a flag for the length of a scope.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = saved_; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+}  // namespace
+
+// ---- the dynamic-field group -------------------------------------------------------------------
+
+TfrmBaseOpt::RuleSide TfrmBaseOpt::BuildRuleLine(TPanel* panel, int top, const char* const names[5],
+                                                 const char* caption) {
+    RuleSide side;
+    side.ticked = MakeAt<TCheckBox>(this, panel, names[0], 4, top + 2, 100, 17);
+    side.ticked->SetCaption(caption);
+    auto* base = Make<TLabel>(this, panel, nullptr);
+    base->SetCaption("=预定运行日");
+    base->SetLeft(106);
+    base->SetTop(top + 4);
+    side.n = MakeSpin(this, panel, names[1], 178, top, 45, -99, 99, 0);
+    side.unit = MakeList(this, panel, names[2], 226, top, 45, {"周", "月"});
+    side.mode = MakeList(this, panel, names[3], 274, top, 80, {"加/减", "第一天", "最后一天"});
+    side.d = MakeSpin(this, panel, names[4], 358, top, 50, -999, 999, 0);
+    auto* days = Make<TLabel>(this, panel, nullptr);
+    days->SetCaption("天");
+    days->SetLeft(412);
+    days->SetTop(top + 4);
+    return side;
+}
+
+void TfrmBaseOpt::BuildDynamicPanels() {
+    pnEdit = MakeAt<TPanel>(this, gbDynamicFields, "pnEdit", 8, 42, 484, 30);
+    pnEdit->SetBevelOuter(bvNone);
+    pnEdit->SetCaption("");
+    static const char* const single[5] = {"edChangeDate", "seDay1", "cboDay1", "cboDay2", "seDay2"};
+    const RuleSide one = BuildRuleLine(pnEdit, 4, single, "变动日期");
+    edChangeDate = one.ticked, seDay1 = one.n, cboDay1 = one.unit, cboDay2 = one.mode, seDay2 = one.d;
+
+    pnSp = MakeAt<TPanel>(this, gbDynamicFields, "pnSp", 8, 42, 484, 60);
+    pnSp->SetBevelOuter(bvNone);
+    pnSp->SetCaption("");
+    static const char* const begin[5] = {"spChangeDate_B", "seDay_B1", "cboDay_B1", "cboDay_B2", "seDay_B2"};
+    const RuleSide b = BuildRuleLine(pnSp, 4, begin, "变动起始日期");
+    spChangeDate_B = b.ticked, seDay_B1 = b.n, cboDay_B1 = b.unit, cboDay_B2 = b.mode, seDay_B2 = b.d;
+    static const char* const end[5] = {"spChangeDate_E", "seDay_E1", "cboDay_E1", "cboDay_E2", "seDay_E2"};
+    const RuleSide e = BuildRuleLine(pnSp, 32, end, "变动截止日期");
+    spChangeDate_E = e.ticked, seDay_E1 = e.n, cboDay_E1 = e.unit, cboDay_E2 = e.mode, seDay_E2 = e.d;
+    pnSp->SetVisible(false);
+}
+
+TfrmBaseOpt::RuleSide TfrmBaseOpt::SingleSide() const { return {edChangeDate, seDay1, cboDay1, cboDay2, seDay2}; }
+TfrmBaseOpt::RuleSide TfrmBaseOpt::BeginSide() const {
+    return {spChangeDate_B, seDay_B1, cboDay_B1, cboDay_B2, seDay_B2};
+}
+TfrmBaseOpt::RuleSide TfrmBaseOpt::EndSide() const { return {spChangeDate_E, seDay_E1, cboDay_E1, cboDay_E2, seDay_E2}; }
+
+void TfrmBaseOpt::BindHandlers() {
+    btnOk->OnClick = TNotifyEvent(this, &TfrmBaseOpt::btnOkClick);
+    btnCancel->OnClick = TNotifyEvent(this, &TfrmBaseOpt::btnCancelClick);
+    btnPeriod->OnClick = TNotifyEvent(this, &TfrmBaseOpt::btnPeriodClick);
+    pgOption->OnChange = TNotifyEvent(this, &TfrmBaseOpt::pgOptionChange);
+    tsPeriodOption->OnShow = TNotifyEvent(this, &TfrmBaseOpt::tsPeriodOptionShow);
+    rdoQueue->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdoQueueClick);
+    rdoRealTime->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdoQueueClick);
+    rdoExceptTime->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdoExceptTimeClick);
+    rdoEveryday->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdoEverydayClick);
+    rdoEveryWeek->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdoEveryWeekClick);
+    rdoEveryMonth->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdoEveryMonthClick);
+    rdomonth_1->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdomonth_1Click);
+    rdomonth_2->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rdomonth_2Click);
+    rbEveryHour->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rbEveryHourClick);
+    rbCycleRang_1->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rbCycleRang_1Click);
+    rbCycleRang_2->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rbCycleRang_2Click);
+    rbCycleRang_3->OnClick = TNotifyEvent(this, &TfrmBaseOpt::rbCycleRang_3Click);
+    chkNotify->OnClick = TNotifyEvent(this, &TfrmBaseOpt::chkNotifyClick);
+    btnNotify->OnClick = TNotifyEvent(this, &TfrmBaseOpt::btnNotifyClick);
+    btnSpd->OnClick = TNotifyEvent(this, &TfrmBaseOpt::btnSpdClick);
+    miOKExit->OnClick = TNotifyEvent(this, &TfrmBaseOpt::miOKExitClick);
+    miOKNoExit->OnClick = TNotifyEvent(this, &TfrmBaseOpt::miOKNoExitClick);
+    cbocondition->OnChange = TNotifyEvent(this, &TfrmBaseOpt::cboconditionChange);
+
+    for (const RuleSide& side : {SingleSide(), BeginSide(), EndSide()}) {
+        side.ticked->OnClick = TNotifyEvent(this, &TfrmBaseOpt::DynamicCheckClick);
+        for (TWinControl* control : std::initializer_list<TWinControl*>{side.n, side.unit, side.mode, side.d})
+            control->OnEnter = TNotifyEvent(this, &TfrmBaseOpt::DynamicControlEnter);
+        for (TSpinEdit* spin : {side.n, side.d}) {
+            spin->OnChange = TNotifyEvent(this, &TfrmBaseOpt::DynamicControlChange);
+            spin->OnExit = TNotifyEvent(this, &TfrmBaseOpt::SpinZeroExit);
+        }
+        for (TComboBox* list : {side.unit, side.mode}) list->OnChange = TNotifyEvent(this, &TfrmBaseOpt::DynamicControlChange);
+    }
+    for (TSpinEdit* spin : {meDay, meWeek, meMonth_M1, meMonth_M2, meCycleRang_2})
+        spin->OnExit = TNotifyEvent(this, &TfrmBaseOpt::CycleCountExit);
+    meMonth_D->OnExit = TNotifyEvent(this, &TfrmBaseOpt::meMonth_DExit);
+    for (TSpinEdit* spin : {sePeriodHour, sePeriodMin}) spin->OnExit = TNotifyEvent(this, &TfrmBaseOpt::SpinZeroExit);
+    edEveryHour->OnExit = TNotifyEvent(this, &TfrmBaseOpt::edEveryHourExit);
+    edEveryHour->OnKeyPress = TKeyPressEvent(this, &TfrmBaseOpt::edEveryHourKeyPress);
+    meEndDate->OnExit = TNotifyEvent(this, &TfrmBaseOpt::meEndDateExit);
+    meCycleRang_2->OnChange = TNotifyEvent(this, &TfrmBaseOpt::meCycleRang_2Change);
+    meEndDate->OnChange = TNotifyEvent(this, &TfrmBaseOpt::meEndDateChange);
+}
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+void TfrmBaseOpt::FormCreate(TObject* sender) {
+    TfrmBaseGene::FormCreate(sender);
+    edDate->SetText("");
+    CloseAfterSubmit = true;
+    ShowSubmitMenu = true;
+}
+
+void TfrmBaseOpt::InitProgramSettings() {
+    TfrmBaseGene::InitProgramSettings();
+    EnvironmentCount = 12;
+    ServiceFlags = 4;
+    // The run date and the cycle range are date fields of every options form, after the job's own.
+    SetDateFields("edDate,meStartDate,meEndDate");
+    FrameworkDateFieldCount = 4;
+}
+
+void TfrmBaseOpt::ConfigureConnection(TSocketConnection& connection) {
+    TfrmBaseGene::ConfigureConnection(connection);
+    connection.ServerName = kAppServerName;
+}
+
+bool TfrmBaseOpt::Initialize(const Variant& params) {
+    const bool started = TfrmBaseGene::Initialize(params);
+    if (started) {
+        edDate->SetText("");
+        try {
+            SqlType = TAppServerCall::SQLType(AppServer);
+        } catch (const std::exception& error) {
+            ReportError(ExceptionText(error));
+        }
+        LoadUserRights();
+        if (!IsLibraryBuild()) Show();
+        tsPeriodOption->SetTabVisible(btnPeriod->Down());
+        PeriodPagePending = true;
+    }
+    NotifyReceivers.clear();
+    return started;
+}
+
+void TfrmBaseOpt::LoadUserRights() {
+    Variant rights;
+    try {
+        rights = TAppServerCall::GetPower(AppServer, DatabaseName, UserId, ProgramCode);
+    } catch (const std::exception& error) {
+        ReportError(ExceptionText(error));
+        RightsFlagA = false;
+        RightsFlagB = false;
+        DataScope.clear();
+        AfterRightsLoaded();
+        return;
+    }
+    ApplyUserRights(rights);
+}
+
+void TfrmBaseOpt::AfterRightsLoaded() {
+    TfrmBaseGene::AfterRightsLoaded();
+    BuildSchemeFieldList();
+    if (Trim(SchemeFieldList).empty()) pnlCondition->SetVisible(false);
+}
+
+namespace {
+
+// The property a scheme stores for a control of a job page; "" for a kind that is not stored.
+std::string SchemeProperty(const TControl* control) {
+    if (dynamic_cast<const TCustomMemo*>(control)) return "";
+    if (dynamic_cast<const TSelectPanel*>(control)) return ".style";
+    if (dynamic_cast<const TCustomEdit*>(control)) return ".text";
+    if (dynamic_cast<const TCustomComboBox*>(control) || dynamic_cast<const TKrRadioGroup*>(control))
+        return ".itemindex";
+    if (dynamic_cast<const TCustomCheckBox*>(control) || dynamic_cast<const TRadioButton*>(control) ||
+        dynamic_cast<const TKrRadioButton*>(control))
+        return ".checked";
+    return "";
+}
+
+// A selection panel and a radio group are one value; other containers are walked in tab order.
+bool IsLeaf(const TControl* control) {
+    return dynamic_cast<const TSelectPanel*>(control) || dynamic_cast<const TKrRadioGroup*>(control) ||
+           !dynamic_cast<const TWinControl*>(control) || SchemeProperty(control) != "";
+}
+
+}  // namespace
+
+void TfrmBaseOpt::BuildSchemeFieldList() {
+    std::string names;
+    const std::function<void(const TWinControl&)> walk = [&](const TWinControl& container) {
+        std::vector<TWinControl*> children;
+        for (int i = 0; i < container.ControlCount(); ++i)
+            if (auto* child = dynamic_cast<TWinControl*>(container.Controls(i))) children.push_back(child);
+        std::stable_sort(children.begin(), children.end(),
+                         [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+        for (TWinControl* child : children) {
+            if (child->Owner() != this) continue;
+            if (!IsLeaf(child)) {
+                walk(*child);
+                continue;
+            }
+            const std::string property = SchemeProperty(child);
+            if (!child->Name().empty() && !property.empty()) names += child->Name() + property + ";";
+        }
+    };
+    for (int i = 0; i < pgOption->PageCount(); ++i) {
+        TTabSheet* page = pgOption->Pages(i);
+        if (page != tsPeriodOption && page != tsOption2) walk(*page);
+    }
+    SchemeFieldList = names;
+}
+
+void TfrmBaseOpt::FormShow(TObject* sender) {
+    TfrmBaseGene::FormShow(sender);
+    btnSpd->SetVisible(ShowSubmitMenu);
+    btnSpd->SetBounds(btnOk->Left() + btnOk->Width(), btnOk->Top(), btnSpd->Width(), btnOk->Height());
+}
+
+void TfrmBaseOpt::FormDestroy(TObject* sender) {
+    TfrmBaseGene::FormDestroy(sender);
+    DynamicFieldEntries.clear();
+}
+
+void TfrmBaseOpt::LayoutSystemPage() {
+    TfrmBaseGene::LayoutSystemPage();
+    if (Width() < 340) SetWidth(340);
+    if (Height() < 275) SetHeight(275);
+    edPrintDate->SetTabOrder(0);
+    grpGenTime->SetBounds(8, 41, 220, 115);
+    grpGenTime->SetTabOrder(1);
+    struct Place {
+        TWinControl* control;
+        int left, top, tabOrder;
+    };
+    const Place places[] = {{rdoRealTime, 5, 12, 0}, {rdoQueue, 5, 28, 1}, {rdoExceptTime, 5, 43, 2}, {pnlTime, 15, 60, 3}};
+    for (const Place& p : places) {
+        p.control->SetLeft(p.left);
+        p.control->SetTop(p.top);
+        p.control->SetTabOrder(p.tabOrder);
+    }
+    pnlTime->SetBounds(15, 60, 200, 50);
+    edDate->SetLeft(1);
+    edDate->SetTop(1);
+    const std::pair<TSpinEdit*, TLabel*> times[] = {{edHour, lblHour}, {edMin, lblMin}, {edSec, lblSec}};
+    const int spinLefts[] = {1, 64, 130}, labelLefts[] = {36, 100, 165};
+    for (int i = 0; i < 3; ++i) {
+        times[i].first->SetLeft(spinLefts[i]);
+        times[i].first->SetTop(27);
+        times[i].second->SetLeft(labelLefts[i]);
+        times[i].second->SetTop(32);
+    }
+    chkNotify->SetLeft(10);
+    chkNotify->SetTop(162);
+    chkNotify->SetTabOrder(2);
+    btnNotify->SetTop(156);
+    btnNotify->SetLeft(GetUICodePage() == "437" ? 160 : 108);
+}
+
+void TfrmBaseOpt::tsPeriodOptionShow(TObject*) {
+    if (Width() < 538) SetWidth(538);
+    if (Height() < 424) SetHeight(424);
+}
+
+// ---- required fields ---------------------------------------------------------------------------
+
+void TfrmBaseOpt::SetRequiredFields(const std::string& list) {
+    std::string added;
+    for (const std::string& item : ListItems(RequiredFields)) {
+        const std::string name = Trim(item.substr(0, item.find(';')));
+        if (ListHasItem(ItemNames(added), name)) continue;
+        auto* control = dynamic_cast<TWinControl*>(FindComponent(name));
+        if (!control) continue;
+        const bool framework = IsOnPage(control, tsOption2) || IsOnPage(control, tsPeriodOption);
+        // Rebuilding keeps the job's own fields; the job form's own call keeps the framework's.
+        if (RequiredListRebuilding && !framework) added = JoinLists({added, item});
+        if (!RequiredListRebuilding && framework) added = JoinLists({added, name});
+    }
+    TfrmBaseGene::SetRequiredFields(JoinLists({list, added}));
+}
+
+// The names of a required list whose items may carry ";flag;part".
+std::string TfrmBaseOpt::ItemNames(const std::string& list) {
+    std::string names;
+    for (const std::string& item : ListItems(list)) names = JoinLists({names, item.substr(0, item.find(';'))});
+    return names;
+}
+
+void TfrmBaseOpt::RebuildRequiredFields(const std::string& list) {
+    const TFlagScope rebuilding(RequiredListRebuilding);
+    SetRequiredFields(list);
+}
+
+std::string TfrmBaseOpt::MergedRequiredFields() const {
+    return JoinLists({JobRequiredFields, CycleRequiredFields, RangeRequiredFields, RunModeRequiredFields});
+}
+
+// ---- run mode ----------------------------------------------------------------------------------
+
 bool TfrmBaseOpt::IsPeriodic() const { return btnPeriod->Down(); }
-Variant TfrmBaseOpt::ScheduleRecord() { return Variant(); }
-Variant TfrmBaseOpt::DynamicFieldList(const Variant&) const { return Variant(); }
-void TfrmBaseOpt::FormCreate(TObject* sender) { TfrmBaseGene::FormCreate(sender); }
-void TfrmBaseOpt::FormShow(TObject* sender) { TfrmBaseGene::FormShow(sender); }
-void TfrmBaseOpt::FormDestroy(TObject* sender) { TfrmBaseGene::FormDestroy(sender); }
-void TfrmBaseOpt::btnOkClick(TObject*) {}
-void TfrmBaseOpt::btnCancelClick(TObject* sender) { TfrmBaseGene::btnCancelClick(sender); }
-void TfrmBaseOpt::btnPeriodClick(TObject*) {}
-void TfrmBaseOpt::pgOptionChange(TObject* sender) { TfrmBaseGene::pgOptionChange(sender); }
-void TfrmBaseOpt::tsPeriodOptionShow(TObject*) {}
-void TfrmBaseOpt::rdoQueueClick(TObject*) {}
-void TfrmBaseOpt::rdoExceptTimeClick(TObject*) {}
-void TfrmBaseOpt::rdoEverydayClick(TObject*) {}
-void TfrmBaseOpt::rdoEveryWeekClick(TObject*) {}
-void TfrmBaseOpt::rdoEveryMonthClick(TObject*) {}
-void TfrmBaseOpt::rdomonth_1Click(TObject*) {}
-void TfrmBaseOpt::rdomonth_2Click(TObject*) {}
-void TfrmBaseOpt::rbEveryHourClick(TObject*) {}
-void TfrmBaseOpt::rbCycleRang_1Click(TObject*) {}
-void TfrmBaseOpt::rbCycleRang_2Click(TObject*) {}
-void TfrmBaseOpt::rbCycleRang_3Click(TObject*) {}
-void TfrmBaseOpt::chkNotifyClick(TObject*) {}
-void TfrmBaseOpt::btnNotifyClick(TObject*) {}
-void TfrmBaseOpt::btnSpdClick(TObject*) {}
-void TfrmBaseOpt::miOKExitClick(TObject*) {}
-void TfrmBaseOpt::miOKNoExitClick(TObject*) {}
-void TfrmBaseOpt::cboconditionChange(TObject*) {}
-void TfrmBaseOpt::DynamicCheckClick(TObject*) {}
-void TfrmBaseOpt::DynamicControlChange(TObject*) {}
-void TfrmBaseOpt::DynamicControlEnter(TObject*) {}
-void TfrmBaseOpt::CycleCountExit(TObject*) {}
-void TfrmBaseOpt::meMonth_DExit(TObject*) {}
-void TfrmBaseOpt::SpinZeroExit(TObject*) {}
-void TfrmBaseOpt::edEveryHourExit(TObject*) {}
-void TfrmBaseOpt::edEveryHourKeyPress(TObject*, char&) {}
-void TfrmBaseOpt::meEndDateExit(TObject*) {}
-void TfrmBaseOpt::meCycleRang_2Change(TObject*) {}
-void TfrmBaseOpt::meEndDateChange(TObject*) {}
+
+void TfrmBaseOpt::rdoQueueClick(TObject*) {
+    pnlTime->SetEnabled(false);
+    RunModeRequiredFields.clear();
+    RebuildRequiredFields(IsPeriodic() ? JoinLists({CycleRequiredFields, RangeRequiredFields}) : "");
+}
+
+void TfrmBaseOpt::rdoExceptTimeClick(TObject*) {
+    pnlTime->SetEnabled(true);
+    RunModeRequiredFields = "edDate";
+    RebuildRequiredFields(IsPeriodic() ? JoinLists({CycleRequiredFields, RangeRequiredFields, RunModeRequiredFields})
+                                       : RunModeRequiredFields);
+}
+
+// ---- the period page ---------------------------------------------------------------------------
+
+void TfrmBaseOpt::btnPeriodClick(TObject*) {
+    try {
+        pnEdit->SetVisible(false);
+        if (Panel1->CanFocus()) Panel1->SetFocus();
+        const bool down = IsPeriodic();
+        tsPeriodOption->SetTabVisible(down);
+        if (down) {
+            if (PeriodPagePending) {
+                JobRequiredFields = RequiredFields;
+                for (TPanel* panel : {pnDay, pnWeek, pnMonth}) {
+                    panel->SetLeft(110);
+                    panel->SetTop(13);
+                }
+            }
+            PreparePeriodPage();
+            pgOption->SetActivePage(tsPeriodOption);
+            grpGenTime->SetEnabled(false);
+            rdoExceptTime->SetChecked(true);
+            edDate->SetEditMask(GetDateMask());
+            edDate->SetText(meStartDate->Text());
+            RebuildRequiredFields(MergedRequiredFields());
+        } else {
+            pgOption->SetActivePage(pgOption->Pages(0));
+            grpGenTime->SetEnabled(true);
+            rdoQueue->SetChecked(true);
+            rdoQueueClick(rdoQueue);
+            RebuildRequiredFields(RunModeRequiredFields);
+        }
+    } catch (const std::exception& error) {
+        ReportError(ExceptionText(error));
+    }
+}
+
+void TfrmBaseOpt::PreparePeriodPage() {
+    const bool first = PeriodPagePending;
+    if (first) PrepareDynamicFields();
+    meStartDate->SetEditMask(GetDateMask());
+    meStartDate->SetText(FormatDateStyle(GetDateStyle(), GetDateSeparator(), Date()));
+    CycleRequiredFields = "meDay,meStartDate";
+    if (first) return;
+    cboconditionChange(cbocondition);
+    if (rdoEveryday->Checked()) rdoEverydayClick(rdoEveryday);
+    else if (rdoEveryWeek->Checked()) rdoEveryWeekClick(rdoEveryWeek);
+    else if (rdoEveryMonth->Checked()) {
+        rdoEveryMonthClick(rdoEveryMonth);
+        if (rdomonth_2->Checked()) rdomonth_2Click(rdomonth_2);
+        else rdomonth_1Click(rdomonth_1);
+    } else if (rbEveryHour->Checked()) rbEveryHourClick(rbEveryHour);
+}
+
+void TfrmBaseOpt::PrepareDynamicFields() {
+    try {
+        for (TSpinEdit* spin : {meDay, meWeek, meMonth_M1, meMonth_D, meMonth_M2, meCycleRang_2}) spin->SetText("1");
+        for (TComboBox* list : {cboDayofWeek, cbo1Month_M2, cbo2Month_M2, cboDay1, cboDay2, cboDay_B1, cboDay_B2,
+                                cboDay_E1, cboDay_E2})
+            list->SetItemIndex(0);
+        DynamicFieldEntries.clear();
+        cbocondition->Items()->Clear();
+        const Variant texts = JobOptionTexts();
+        const std::vector<std::string> dates = ListItems(DateFields);
+        const size_t own = dates.size() > 4 ? dates.size() - 4 : 0;
+        for (size_t i = 0; i < own; ++i) AddDynamicField(dates[i], texts, "D");
+        for (const std::string& name : ListItems(YearMonthFields)) {
+            cboDay_B1->SetItemIndex(1);
+            cboDay1->SetItemIndex(1);
+            AddDynamicField(name, texts, "M");
+        }
+        const bool any = cbocondition->Items()->Count() > 0;
+        gbDynamicFields->SetEnabled(any);
+        if (any) {
+            cbocondition->SetItemIndex(0);
+            cboconditionChange(cbocondition);
+        }
+    } catch (const std::exception& error) {
+        ReportError(ExceptionText(error));
+        if (cbocondition->Items()->Count() > 0) cbocondition->SetItemIndex(0);
+    }
+    PeriodPagePending = false;
+}
+
+// The option texts of the job's own options, as the package carries them.
+Variant TfrmBaseOpt::JobOptionTexts() {
+    Variant texts = VarArrayCreate(1, std::max(OptionCount, 1));
+    GetOptionTexts(texts, OptionCount - FrameworkOptionCount);
+    return texts;
+}
+
+namespace {
+
+// The caption of the option whose text pair names the control; false when none does.
+bool OptionCaption(const Variant& texts, const std::string& name, std::string& caption) {
+    if (!VarIsArray(texts)) return false;
+    for (int i = texts.LowBound(); i <= texts.HighBound(); ++i) {
+        const Variant& pair = texts[i];
+        if (VarIsArray(pair) && SameText(Trim(VarToStr(ElementOr(pair, 1))), name)) {
+            caption = VarToStr(ElementOr(pair, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void TfrmBaseOpt::AddDynamicField(const std::string& name, const Variant& texts, const std::string& kind) {
+    TComponent* component = FindComponent(Trim(name));
+    const auto side = [](const RuleSide& s) {
+        return std::vector<std::string>{"N", SpinEntryText(*s.n), IntToStr(s.unit->ItemIndex()),
+                                        IntToStr(s.mode->ItemIndex()), SpinEntryText(*s.d)};
+    };
+    std::vector<std::string> fields;
+    std::string caption;
+    if (auto* panel = dynamic_cast<TSelectPanel*>(component)) {
+        caption = panel->Caption();
+        fields = {"0", panel->Name()};
+        for (const RuleSide& s : {BeginSide(), EndSide()})
+            for (std::string& field : side(s)) fields.push_back(std::move(field));
+    } else if (dynamic_cast<TCustomEdit*>(component) && OptionCaption(texts, component->Name(), caption)) {
+        fields = {"1", component->Name()};
+        for (std::string& field : side(SingleSide())) fields.push_back(std::move(field));
+    } else {
+        return;
+    }
+    fields.push_back(kind);
+    cbocondition->Items()->Add(caption);
+    DynamicFieldEntries.push_back(JoinFields(fields));
+}
+
+// ---- dynamic-field entries ---------------------------------------------------------------------
+
+void TfrmBaseOpt::cboconditionChange(TObject*) {
+    DynamicEditing = false;
+    const int index = cbocondition->ItemIndex();
+    if (index < 0 || size_t(index) >= DynamicFieldEntries.size()) return;
+    // A copy: the controls' own events would otherwise store into the entry while it loads.
+    const std::vector<std::string> fields = SplitFields(DynamicFieldEntries[size_t(index)]);
+    const bool range = fields[0] == "0";
+    if (fields.size() != (range ? 13u : 8u)) return;
+    {
+        const TFlagScope loading(loadingEntry_);
+        pnEdit->SetVisible(!range);
+        pnSp->SetVisible(range);
+        if (range) {
+            LoadSide(BeginSide(), fields, 2);
+            LoadSide(EndSide(), fields, 7);
+        } else {
+            LoadSide(SingleSide(), fields, 2);
+        }
+        ApplyEnabling();
+    }
+    StoreDynamicFieldEntry();
+}
+
+void TfrmBaseOpt::LoadSide(const RuleSide& side, const std::vector<std::string>& fields, size_t first) {
+    const auto index = [](const std::string& text, const TComboBox* list) {
+        const int value = StrToIntDef(text, 0);
+        return value >= 0 && value < list->Items()->Count() ? value : 0;
+    };
+    side.ticked->SetChecked(fields[first] == "Y");
+    side.n->SetText(fields[first + 1]);
+    side.unit->SetItemIndex(index(fields[first + 2], side.unit));
+    side.mode->SetItemIndex(index(fields[first + 3], side.mode));
+    side.d->SetText(fields[first + 4]);
+}
+
+bool TfrmBaseOpt::SelectedEntryFields(std::vector<std::string>& fields) const {
+    const int index = cbocondition->ItemIndex();
+    if (index < 0 || size_t(index) >= DynamicFieldEntries.size()) return false;
+    fields = SplitFields(DynamicFieldEntries[size_t(index)]);
+    return fields.size() == (fields[0] == "0" ? 13u : 8u);
+}
+
+void TfrmBaseOpt::ApplyEnabling() {
+    std::vector<std::string> fields;
+    if (!SelectedEntryFields(fields)) return;
+    const bool yearMonth = fields.back() == "M";
+    const bool range = fields[0] == "0";
+    const auto apply = [&](const RuleSide& side, bool isEnd) {
+        const bool ticked = side.ticked->Checked();
+        side.n->SetEnabled(ticked);
+        if (yearMonth) {
+            if (isEnd) side.unit->SetItemIndex(1);
+            for (TWinControl* control : std::initializer_list<TWinControl*>{side.unit, side.mode, side.d})
+                control->SetEnabled(false);
+            return;
+        }
+        side.unit->SetEnabled(ticked);
+        side.mode->SetEnabled(ticked);
+        side.d->SetEnabled(ticked && side.mode->ItemIndex() == 0);
+    };
+    if (range) {
+        apply(BeginSide(), false);
+        apply(EndSide(), true);
+    } else {
+        apply(SingleSide(), false);
+    }
+}
+
+void TfrmBaseOpt::StoreDynamicFieldEntry() {
+    std::vector<std::string> fields;
+    if (!SelectedEntryFields(fields)) return;
+    const auto store = [&fields](const RuleSide& side, size_t first) {
+        fields[first] = side.ticked->Checked() ? "Y" : "N";
+        fields[first + 1] = SpinEntryText(*side.n);
+        fields[first + 2] = IntToStr(side.unit->ItemIndex());
+        fields[first + 3] = IntToStr(side.mode->ItemIndex());
+        fields[first + 4] = SpinEntryText(*side.d);
+    };
+    if (fields[0] == "0") {
+        store(BeginSide(), 2);
+        store(EndSide(), 7);
+    } else {
+        store(SingleSide(), 2);
+    }
+    DynamicFieldEntries[size_t(cbocondition->ItemIndex())] = JoinFields(fields);
+}
+
+void TfrmBaseOpt::DynamicCheckClick(TObject*) {
+    if (loadingEntry_) return;
+    ApplyEnabling();
+    StoreDynamicFieldEntry();
+}
+
+void TfrmBaseOpt::DynamicControlChange(TObject*) {
+    if (loadingEntry_ || !DynamicEditing) return;
+    ApplyEnabling();
+    StoreDynamicFieldEntry();
+}
+
+void TfrmBaseOpt::DynamicControlEnter(TObject*) { DynamicEditing = true; }
+
+// ---- cycle and range ---------------------------------------------------------------------------
+
+void TfrmBaseOpt::ShowCyclePanel(TPanel* shown, int left, int top) {
+    for (TPanel* panel : {pnDay, pnWeek, pnMonth, pnEveryHour}) panel->SetVisible(panel == shown);
+    shown->SetLeft(left);
+    shown->SetTop(top);
+}
+
+void TfrmBaseOpt::SetCycleRequired(const std::string& list) {
+    CycleRequiredFields = list;
+    RebuildRequiredFields(MergedRequiredFields());
+}
+
+void TfrmBaseOpt::SetRangeRequired(const std::string& list) {
+    RangeRequiredFields = list;
+    RebuildRequiredFields(MergedRequiredFields());
+}
+
+void TfrmBaseOpt::rdoEverydayClick(TObject*) {
+    ShowCyclePanel(pnDay, 110, 13);
+    SetCycleRequired("meDay,meStartDate");
+}
+
+void TfrmBaseOpt::rdoEveryWeekClick(TObject*) {
+    ShowCyclePanel(pnWeek, 110, 13);
+    SetCycleRequired("meWeek,meStartDate");
+}
+
+void TfrmBaseOpt::rdoEveryMonthClick(TObject*) {
+    ShowCyclePanel(pnMonth, 110, 13);
+    SetCycleRequired("meMonth_M1,meMonth_D,meStartDate");
+}
+
+void TfrmBaseOpt::rdomonth_1Click(TObject*) { SetCycleRequired("meMonth_M1,meMonth_D,meStartDate"); }
+
+void TfrmBaseOpt::rdomonth_2Click(TObject*) { SetCycleRequired("meMonth_M2,meStartDate"); }
+
+void TfrmBaseOpt::rbEveryHourClick(TObject*) {
+    ShowCyclePanel(pnEveryHour, 103, 70);
+    SetCycleRequired("edEveryHour,meStartDate");
+}
+
+void TfrmBaseOpt::rbCycleRang_1Click(TObject*) { SetRangeRequired(""); }
+
+void TfrmBaseOpt::rbCycleRang_2Click(TObject*) { SetRangeRequired("meCycleRang_2"); }
+
+void TfrmBaseOpt::rbCycleRang_3Click(TObject*) { SetRangeRequired("meEndDate"); }
+
+// Only the user's own edits choose the range end, not a text the form writes.
+void TfrmBaseOpt::meCycleRang_2Change(TObject*) {
+    if (meCycleRang_2->Focused()) rbCycleRang_2->SetChecked(true);
+}
+
+void TfrmBaseOpt::meEndDateChange(TObject*) {
+    if (meEndDate->Focused()) rbCycleRang_3->SetChecked(true);
+}
+
+int TfrmBaseOpt::CycleKind() const {
+    if (rdoEveryWeek->Checked()) return 1;
+    if (rdoEveryMonth->Checked()) return 2;
+    if (rbEveryHour->Checked()) return kHourlyKind;
+    return 0;
+}
+
+void TfrmBaseOpt::BuildCycleDefinition() {
+    CycleDefinition = VarArrayCreate(0, 1);
+    try {
+        const int kind = CycleKind();
+        CycleDefinition[0] = kind;
+        switch (kind) {
+            case 0: CycleDefinition[1] = meDay->Text(); break;
+            case 1: CycleDefinition[1] = VarArrayOf({meWeek->Text(), cboDayofWeek->ItemIndex()}); break;
+            case 2:
+                CycleDefinition[1] = rdomonth_2->Checked()
+                                         ? VarArrayOf({1, meMonth_M2->Text(), cbo1Month_M2->ItemIndex(),
+                                                       cbo2Month_M2->ItemIndex()})
+                                         : VarArrayOf({0, meMonth_M1->Text(), meMonth_D->Text()});
+                break;
+            default: {
+                double hours = 0;
+                if (!ParseHours(edEveryHour->Text(), hours)) throw EConvertError("'" + edEveryHour->Text() + "' is not a number");
+                CycleDefinition[1] = hours;
+            }
+        }
+    } catch (const std::exception&) {
+        // Left as far as it was written; the submission refuses an incomplete cycle.
+    }
+}
+
+// A cycle whose details were all written, and an hourly interval above zero.
+bool TfrmBaseOpt::CycleDefinitionComplete() const {
+    if (!VarIsArray(CycleDefinition)) return false;
+    const Variant& details = CycleDefinition[1];
+    if (details.IsEmpty()) return false;
+    return CycleDefinition[0].AsInteger() != kHourlyKind || details.AsFloat() > 0;
+}
+
+Variant TfrmBaseOpt::CycleRange() {
+    const std::string start = NormalizeDate(meStartDate->Text());
+    if (rbCycleRang_2->Checked()) return VarArrayOf({start, 1, meCycleRang_2->Text()});
+    if (rbCycleRang_3->Checked()) return VarArrayOf({start, 2, NormalizeDate(meEndDate->Text())});
+    return VarArrayOf({start, 0});
+}
+
+Variant TfrmBaseOpt::ScheduleRecord() {
+    const std::string timeOfDay =
+        Format("%.2d:%.2d", {StrToInt(Trim(sePeriodHour->Text())), StrToInt(Trim(sePeriodMin->Text()))});
+    return VarArrayOf({"Y", timeOfDay, CycleDefinition, CycleRange()});
+}
+
+// ---- normalising on exit -----------------------------------------------------------------------
+
+void TfrmBaseOpt::CycleCountExit(TObject* sender) {
+    auto* spin = dynamic_cast<TSpinEdit*>(sender);
+    int64_t value = 0;
+    if (spin && !IsPositiveInteger(spin->Text(), value)) spin->SetText("1");
+}
+
+void TfrmBaseOpt::meMonth_DExit(TObject*) {
+    int64_t value = 0;
+    if (!IsPositiveInteger(meMonth_D->Text(), value)) meMonth_D->SetText("1");
+    else if (value >= 32) meMonth_D->SetText("31");
+}
+
+void TfrmBaseOpt::SpinZeroExit(TObject* sender) {
+    auto* spin = dynamic_cast<TSpinEdit*>(sender);
+    int64_t value = 0;
+    if (spin && (!TryStrToInt64(Trim(spin->Text()), value) || value == 0)) spin->SetText("0");
+}
+
+void TfrmBaseOpt::edEveryHourExit(TObject*) {
+    double hours = 0;
+    if (!ParseHours(edEveryHour->Text(), hours) || hours == 0) edEveryHour->SetText("1");
+}
+
+void TfrmBaseOpt::edEveryHourKeyPress(TObject*, char& key) {
+    if (key == '\b' || (key >= '0' && key <= '9')) return;
+    const std::string text = edEveryHour->Text();
+    if (key == '.' && !text.empty() && text.find('.') == std::string::npos) return;
+    key = 0;
+}
+
+// The end is checked as a date, not as shown text: display styles that do not begin with the year
+// would otherwise compare wrongly.
+void TfrmBaseOpt::meEndDateExit(TObject*) {
+    if (!rbCycleRang_3->Checked()) return;
+    const std::string start = NormalizeDate(meStartDate->Text()), end = NormalizeDate(meEndDate->Text());
+    const bool comparable = !start.empty() && !end.empty() && IsValidYmd(start) && IsValidYmd(end);
+    if (comparable && end < start) {
+        CheckFailed = true;
+        ReportMessage("E;100082", VarArrayOf({rbCycleRang_3->Caption(), lblPeriod11->Caption()}));
+        if (meEndDate->CanFocus()) meEndDate->SetFocus();
+        return;
+    }
+    CheckFailed = false;
+}
+
+// ---- environment and package -------------------------------------------------------------------
+
+bool TfrmBaseOpt::GetEnvironment(Variant& environment, int count) {
+    if (!TfrmBaseGene::GetEnvironment(environment, count)) return false;
+    if (IsPeriodic()) environment[9] = LowerCase(ProgramType);
+    environment[11] = Variant::FromDate(Now());
+    const int mode = rdoQueue->Checked() ? 0 : rdoRealTime->Checked() ? 1 : 2;
+    environment[10] = mode;
+    if (mode == 2 && !SetRunTime(environment)) {
+        environment[10] = 0;
+        ReportMessage("E;000005", VarArrayOf({GetMessageText("I", "000009") + GetMessageText("I", "000010")}));
+        return false;
+    }
+    environment[12] = chkNotify->Checked() ? NotifyReceivers : std::string();
+    return true;
+}
+
+// Slot 11 for a timed or periodic run; false when no run time can be formed.
+bool TfrmBaseOpt::SetRunTime(Variant& environment) {
+    try {
+        double runDate = 0;
+        if (IsPeriodic()) BuildCycleDefinition();
+        const bool hourly = IsPeriodic() && CycleKind() == kHourlyKind;
+        if (IsPeriodic()) {
+            if (!CycleDefinitionComplete()) return false;
+            // An hourly cycle runs first at submission: its day is today.
+            FirstRunDate = hourly ? FormatDateTime("yyyymmdd", Date())
+                                  : GetCycleStartDate(NormalizeDate(meStartDate->Text()), CycleDefinition);
+            if (FirstRunDate.empty() || !IsValidYmd(FirstRunDate)) return false;
+            runDate = YmdToDate(FirstRunDate);
+            edHour->SetText(sePeriodHour->Text());
+            edMin->SetText(sePeriodMin->Text());
+            edSec->SetText("00");
+        } else {
+            // A day past the month's end would roll over silently: such a text is no date.
+            const std::string ymd = NormalizeDate(edDate->Text());
+            if (ymd.empty() || !IsValidYmd(ymd)) return false;
+            runDate = ParseDateStyle(edDate->Text(), GetDateStyle(), GetDateSeparator());
+            if (runDate == 0) return false;
+        }
+        if (!hourly)
+            environment[11] = Variant::FromDate(
+                runDate + EncodeTime(StrToInt(Trim(edHour->Text())), StrToInt(Trim(edMin->Text())),
+                                     StrToInt(Trim(edSec->Text())), 0));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TfrmBaseOpt::CollectOptions() {
+    const bool collected = TfrmBaseGene::CollectOptions();
+    if (!collected || !IsPeriodic()) return collected;
+    try {
+        const Variant schedule = ScheduleRecord();
+        const Variant& texts = OptionPackage[1];
+        const Variant& values = OptionPackage[2];
+        const Variant dynamicList = DynamicFieldList(texts, values);
+        Variant moved = ResolveDynamicDates(VarArrayOf({Variant(), values, schedule, dynamicList}), FirstRunDate);
+        if (!VarIsArray(moved)) {
+            ReportMessage("E;000030", VarArrayOf({GetMessageText("I", "000011")}));
+            OptionPackage.Clear();
+            return false;
+        }
+        OptionPackage = VarArrayOf({OptionPackage[0], texts, std::move(moved), schedule, dynamicList});
+        return true;
+    } catch (const std::exception& error) {
+        ReportError(ExceptionText(error));
+        OptionPackage.Clear();
+        return false;
+    }
+}
+
+// An entry goes with the position of its control's option. Entries of controls that are no option,
+// and ranges whose value is a list of rows rather than a range, cannot be moved and stay out.
+Variant TfrmBaseOpt::DynamicFieldList(const Variant& optionTexts, const Variant& optionValues) const {
+    std::vector<Variant> list{Variant(0)};
+    for (const std::string& entry : DynamicFieldEntries) {
+        const std::vector<std::string> fields = SplitFields(entry);
+        if (fields.size() < 2) continue;
+        for (int p = optionTexts.LowBound(); p <= optionTexts.HighBound(); ++p) {
+            if (!SameText(Trim(VarToStr(ElementOr(optionTexts[p], 1))), Trim(fields[1]))) continue;
+            const Variant& value = ElementOr(optionValues, p);
+            const bool listValue = fields[0] == "0" && !(VarIsArray(value) && VarToStr(ElementOr(value, 0)) == "\x04");
+            if (!listValue) list.push_back(entry + kFieldSeparator + IntToStr(p));
+            break;
+        }
+    }
+    list[0] = int(list.size() - 1);
+    return VarArrayOf(std::move(list));
+}
+
+// ---- page change and lookups -------------------------------------------------------------------
+
+void TfrmBaseOpt::pgOptionChange(TObject* sender) {
+    TfrmBaseGene::pgOptionChange(sender);
+    if (!IsPeriodic()) return;
+    BuildCycleDefinition();
+    const std::string first = GetCycleStartDate(NormalizeDate(meStartDate->Text()), CycleDefinition);
+    edDate->SetEditMask(GetDateMask());
+    if (CycleKind() != kHourlyKind) {
+        edDate->SetText(FormatDateStyle(GetDateStyle(), GetDateSeparator(), YmdToDate(first)));
+        edHour->SetText(sePeriodHour->Text());
+        edMin->SetText(sePeriodMin->Text());
+    } else {
+        const double now = Now();
+        edDate->SetText(FormatDateStyle(GetDateStyle(), GetDateSeparator(), Date()));
+        edHour->SetText(FormatDateTime("hh", now));
+        edMin->SetText(FormatDateTime("nn", now));
+    }
+}
+
+void TfrmBaseOpt::HandleLookupKey(Word& key, TWinControl* control) {
+    TfrmBaseGene::HandleLookupKey(key, control);
+    auto* edit = dynamic_cast<TMaskEdit*>(control);
+    if (!edit || (edit != edDate && edit != meStartDate && edit != meEndDate)) return;
+    const std::string date = PickDate(edit->Text());
+    if (!date.empty()) edit->SetText(date);
+}
+
+// ---- notification ------------------------------------------------------------------------------
+
+void TfrmBaseOpt::chkNotifyClick(TObject*) {
+    const bool ticked = chkNotify->Checked();
+    btnNotify->SetEnabled(ticked);
+    // The user alone, told by message.
+    if (ticked && NotifyReceivers.empty())
+        NotifyReceivers = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"" + XmlAttributeText(UserId) +
+                          "\" Name=\"\" Type=\"5\" Msg=\"YNN\"/></Root>";
+}
+
+void TfrmBaseOpt::btnNotifyClick(TObject*) {
+    const auto readSetting = [this](const char* statement, std::string& setting) {
+        Variant args = VarArrayOf({statement, "MA003"}), answer;
+        CallCounter("SimpleSQL", args, answer);
+        if (VarIsArray(answer)) setting = VarToStr(ElementOr(ElementOr(answer, 0), 0));
+    };
+    readSetting("SELECT MA003 FROM KRVINTMA WHERE MA001='StartupPortal' ", PortalStartup);
+    readSetting("SELECT MA003 FROM KRVINTMA WHERE MA001='Portal WS' ", PortalServiceAddress);
+    NotifyReceivers = EditReceivers(this, NotifyReceivers, PortalStartup, PortalServiceAddress);
+}
+
+// ---- submission --------------------------------------------------------------------------------
+
+void TfrmBaseOpt::btnOkClick(TObject*) {
+    if (!CollectOptions()) return;
+    std::string number, failure;
+    try {
+        number = TAppServerCall::Request(AppServer, VarToWideCP(OptionPackage, kGbCodePage));
+    } catch (const std::exception& error) {
+        failure = ExceptionText(error);
+    }
+    if (failure.empty() && !Trim(number).empty() && !SameText(Trim(number), "ERROR")) {
+        ReportMessage(ShowSubmitMessage ? "I;000004" : "I;-000004", VarArrayOf({number}));
+        ResultState = 1;
+        ResultText = number;
+        if (CloseAfterSubmit) Close();
+        return;
+    }
+    if (failure.empty()) {
+        try {
+            failure = TAppServerCall::ErrorDescript(AppServer);
+        } catch (const std::exception& error) {
+            failure = ExceptionText(error);
+        }
+    }
+    ReportMessage("E;000013", VarArrayOf({ToDisplay(failure)}));
+}
+
+void TfrmBaseOpt::btnSpdClick(TObject*) {
+    const TPoint corner = btnOk->ClientToScreen(TPoint{0, btnOk->Height()});
+    pmOKExit->Popup(corner.X, corner.Y);
+}
+
+void TfrmBaseOpt::miOKExitClick(TObject*) {
+    CloseAfterSubmit = true;
+    btnOk->Click();
+}
+
+void TfrmBaseOpt::miOKNoExitClick(TObject*) {
+    CloseAfterSubmit = false;
+    btnOk->Click();
+}
+
+void TfrmBaseOpt::btnCancelClick(TObject* sender) {
+    TfrmBaseGene::btnCancelClick(sender);
+    if (ResultState != 1) ResultState = 2;
+}
 
 }  // namespace krv

@@ -32,6 +32,8 @@ class TfrmBaseOpt : public TfrmBaseGene {
     ~TfrmBaseOpt() override;
 
     // ---- overrides of the job form's operations -----------------------------------------------
+    // Twelve environment slots, the lookup service, and the run and cycle dates as date fields.
+    void InitProgramSettings() override;
     bool Initialize(const Variant& params) override;
     void ConfigureConnection(TSocketConnection& connection) override;
     void LayoutSystemPage() override;
@@ -62,7 +64,7 @@ class TfrmBaseOpt : public TfrmBaseGene {
     // The schedule record: ["Y", "hh:nn", CycleDefinition, cycle range].
     Variant ScheduleRecord();
     // [count, entry #3 option position, ...] for the entries whose control is an option.
-    Variant DynamicFieldList(const Variant& optionTexts) const;
+    Variant DynamicFieldList(const Variant& optionTexts, const Variant& optionValues) const;
 
     // ---- published handlers -------------------------------------------------------------------
     void FormCreate(TObject* sender);
@@ -210,9 +212,47 @@ class TfrmBaseOpt : public TfrmBaseGene {
     TMenuItem* miOKNoExit = nullptr;
 
 private:
+    // The controls of one side of a dynamic date: ticked, N, unit (week, month), mode (add, first,
+    // last day), D.
+    struct RuleSide {
+        TCheckBox* ticked;
+        TSpinEdit* n;
+        TComboBox* unit;
+        TComboBox* mode;
+        TSpinEdit* d;
+    };
+
     void BuildScreen();
     void BuildDynamicPanels();
+    RuleSide BuildRuleLine(TPanel* panel, int top, const char* const names[5], const char* caption);
     void BindHandlers();
+    RuleSide SingleSide() const;
+    RuleSide BeginSide() const;
+    RuleSide EndSide() const;
+
+    static std::string ItemNames(const std::string& list);
+    // Sets the required fields as this form's own handlers do.
+    void RebuildRequiredFields(const std::string& list);
+    std::string MergedRequiredFields() const;
+    void SetCycleRequired(const std::string& list);
+    void SetRangeRequired(const std::string& list);
+    void ShowCyclePanel(TPanel* shown, int left, int top);
+
+    // The first preparation: the dynamic field entries of the job's date and year-month fields.
+    void PrepareDynamicFields();
+    Variant JobOptionTexts();
+    void AddDynamicField(const std::string& name, const Variant& texts, const std::string& kind);
+    void LoadSide(const RuleSide& side, const std::vector<std::string>& fields, size_t first);
+    bool SelectedEntryFields(std::vector<std::string>& fields) const;
+    void ApplyEnabling();
+
+    int CycleKind() const;
+    bool CycleDefinitionComplete() const;
+    Variant CycleRange();
+    bool SetRunTime(Variant& environment);
+
+    // Set while an entry is loaded into the controls: their own events store nothing then.
+    bool loadingEntry_ = false;
 };
 
 }  // namespace krv
