@@ -25,6 +25,7 @@
 #include "host/CallTrace.h"
 #include "host/HostServices.h"
 #include "host/JobRunner.h"
+#include "host/LedgerReport.h"
 #include "libs/interfaces/DLLBaseCtrller.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
@@ -267,5 +268,7 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << e.what() << "\n";
     }
     krv::SetDialogDriver(nullptr);
+    // What the run booked: the latest depreciation document and its voucher.
+    krv::PrintLedgerReport(installation.connectionString, std::cout);
     return exitCode;
 }
