@@ -91,7 +91,7 @@ std::string Voucher(TKrADOConnection& database, const std::vector<Variant>& key)
 std::string LedgerReport(TKrADOConnection& database) {
     TReportQuery head(database,
                       "SELECT TA001, TA002, TA003, TA004, TA005, TA006 FROM ASTTA ORDER BY TA003 DESC LIMIT 1", {});
-    if (head.Eof()) return "折旧单: 尚无\n";
+    if (head.Eof()) return AnsiToUtf8("折旧单: 尚无\n");
     const std::vector<Variant> key{head.Text(0), head.Text(1)};
     const std::string text = "折旧单 " + head.Text(0) + "-" + head.Text(1) + "  折旧年月 " + head.Text(2) +
                              "  日期 " + head.Text(3) + "  资产 " + head.Text(4) + " 项  折旧合计 " +

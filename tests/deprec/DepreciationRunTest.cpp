@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/LedgerReport.h"
+#include "platform/CodePage.h"
 #include "server/Depreciation.h"
 #include "tests/server/CompanyDb.h"
 
@@ -351,6 +353,22 @@ TYPED_TEST(DepreciationRunTest, TwoRunsOfOneMonthAtOnceBookItOnce) {
     EXPECT_EQ(this->Lines("202601"), SeededLedger::Get().months.at("202601"));
     for (const auto& [asset, line] : SeededLedger::Get().months.at("202601"))
         EXPECT_EQ(this->MoneyValue("SELECT MB008 FROM ASTMB WHERE MB001 = :A", {asset}), line.after) << asset;
+}
+
+// The host's report of the run: the document's head, its lines in columns, the voucher balancing.
+TYPED_TEST(DepreciationRunTest, TheReportShowsTheLatestDocumentAndItsVoucher) {
+    EXPECT_EQ(LedgerReport(this->db_), AnsiToUtf8("折旧单: 尚无\n"));
+    this->Run(Options("202601"));
+    this->Run(Options("202602", Range("05", "05")));
+    const std::string report = Utf8ToAnsi(LedgerReport(this->db_));
+    const char* shown[] = {
+        "折旧单 ZJ01-2026020001  折旧年月 202602  日期 20260228  资产 5 项  折旧合计 16514.72\n",
+        "\n 1  FA05-001  服务器1号      A01    2500.00   145000.00   147500.00   32500.00\n",
+        "凭证 ZJ01-2026020001  日期 20260228  摘要 2026年02月折旧  借方合计 16514.72  贷方合计 16514.72\n",
+        "\n 1  6601  A03     492.50      0.00\n",
+        "\n 3  1602  A01       0.00  16022.22\n",
+    };
+    for (const char* line : shown) EXPECT_NE(report.find(line), std::string::npos) << AnsiToUtf8(line) << "\n" << AnsiToUtf8(report);
 }
 
 }  // namespace
