@@ -92,6 +92,7 @@ void TAppServer::RegisterMethods() {
     bind("GetPower", &TAppServer::GetPower);
     bind("ExecSvrDLL", &TAppServer::ExecSvrDLL);
     bind("UpdateStatus1", &TAppServer::UpdateStatus1);
+    bind("ListJobs", &TAppServer::ListJobs);
     RegisterMethod("Request", guarded([this](std::vector<Variant>& args) { return Submit(args, true); }));
     RegisterMethod("Request1", guarded([this](std::vector<Variant>& args) { return Submit(args, false); }));
     RegisterMethod("SQLType", [](std::vector<Variant>&) { return Variant(1); });
@@ -279,12 +280,17 @@ Variant TAppServer::GetPower(std::vector<Variant>& args) {
 
 // ---- jobs ------------------------------------------------------------------------------------
 
-std::optional<TAppServer::Job> TAppServer::FindJob(const std::string& number) {
-    TKrADOQuery& query = Open("SELECT JB001, JB002, JB003, JB004, JB005, JB006, JB007, JB008, JB009 FROM KRVJOB "
-                              "WHERE JB001 = :J",
-                              {number});
-    if (query.Eof()) return std::nullopt;
-    Job job;
+namespace {
+
+constexpr const char* kJobColumns = "JB001, JB002, JB003, JB004, JB005, JB006, JB007, JB008, JB009, JB010, "
+                                    "JB011, JB012, JB013, JB014, JB015";
+
+std::string EncodedOrEmpty(const Variant& value) { return value.IsEmpty() ? "" : ToHex(EncodeVariant(value)); }
+
+Variant DecodedOrEmpty(const std::string& hex) { return hex.empty() ? Variant() : DecodeVariant(FromHex(hex)); }
+
+TAppServer::Job JobOfRow(TKrADOQuery& query) {
+    TAppServer::Job job;
     job.number = query.Fields(0).AsString();
     job.scheduled = query.Fields(1).AsString() == "Q";
     job.status = query.Fields(2).AsString();
@@ -294,7 +300,74 @@ std::optional<TAppServer::Job> TAppServer::FindJob(const std::string& number) {
     job.moduleMessage = query.Fields(6).AsString();
     job.messageLog = query.Fields(7).AsString();
     job.endedAt = query.Fields(8).AsFloat();
+    job.runMode = query.Fields(10).AsInteger();
+    job.runTime = query.Fields(11).AsFloat();
+    job.schedule = DecodedOrEmpty(query.Fields(12).AsString());
+    job.dynamicDates = DecodedOrEmpty(query.Fields(13).AsString());
+    job.receivers = query.Fields(14).AsString();
     return job;
+}
+
+// A package's slot, or nothing when the array is shorter.
+const Variant& SlotOr(const Variant& array, int index) {
+    static const Variant none;
+    return array.IsArray() && array.DimCount() == 1 && index >= array.LowBound() && index <= array.HighBound()
+               ? array[index]
+               : none;
+}
+
+bool IsUnset(const Variant& value) { return value.IsEmpty() || value.IsNull(); }
+
+}  // namespace
+
+std::optional<TAppServer::Job> TAppServer::FindJob(const std::string& number) {
+    // Statements are kept by their text's address: the text must live as long as the server.
+    static const std::string sql = "SELECT " + std::string(kJobColumns) + " FROM KRVJOB WHERE JB001 = :J";
+    TKrADOQuery& query = Open(sql.c_str(), {number});
+    if (query.Eof()) return std::nullopt;
+    return JobOfRow(query);
+}
+
+Variant TAppServer::ListJobs(std::vector<Variant>&) {
+    static const std::string sql = "SELECT " + std::string(kJobColumns) + " FROM KRVJOB ORDER BY JB001";
+    TKrADOQuery& query = Open(sql.c_str(), {});
+    std::vector<Variant> rows;
+    for (; !query.Eof(); query.Next()) {
+        const Job job = JobOfRow(query);
+        rows.push_back(VarArrayOf({job.number, job.scheduled ? "Q" : "D", job.status, job.runMode,
+                                   Variant::FromDate(job.runTime), job.schedule, job.dynamicDates, job.receivers,
+                                   query.Fields(9).AsString()}));
+    }
+    const Variant names = VarArrayOf({"JobNumber", "Kind", "Status", "RunMode", "RunTime", "Schedule", "DynamicDates",
+                                      "Receivers", "SubmittedAt"});
+    return VarArrayOf({names, VarArrayOf(std::move(rows))});
+}
+
+// Slots left empty take the defaults of a job for the queue: run mode 0, run at submission.
+bool TAppServer::ReadSchedule(const Variant& package, Job& job, const char* method) {
+    const Variant& environment = SlotOr(package, 0);
+    try {
+        const Variant& mode = SlotOr(environment, 10);
+        job.runMode = IsUnset(mode) ? 0 : mode.AsInteger();
+        if (job.runMode < 0 || job.runMode > 2) throw EConvertError("run mode " + IntToStr(job.runMode));
+        const Variant& time = SlotOr(environment, 11);
+        job.runTime = IsUnset(time) ? Now() : time.AsDate();
+        const Variant& receivers = SlotOr(environment, 12);
+        if (!IsUnset(receivers) && !receivers.IsText()) throw EConvertError("the receivers are no text");
+        job.receivers = VarToStr(receivers);
+    } catch (const std::exception& e) {
+        lastError_ = std::string(method) + ": environment slots 10-12 must hold the run mode, run time and receivers: " +
+                     e.what();
+        return false;
+    }
+    if (package.ElementCount() < 5) return true;
+    job.schedule = SlotOr(package, 3);
+    job.dynamicDates = SlotOr(package, 4);
+    if (!job.schedule.IsArray() || !job.dynamicDates.IsArray()) {
+        lastError_ = std::string(method) + ": a periodic job needs its schedule record and dynamic date list";
+        return false;
+    }
+    return true;
 }
 
 // The day's next number, inside the caller's transaction. The counter row's update holds its lock
@@ -318,10 +391,12 @@ std::string TAppServer::AddJob(const Job& job) {
             const auto lock = WriteLock();
             Database().RunInTransaction([&] {
                 number = TakeJobNumber();
-                Exec("INSERT INTO KRVJOB (JB001, JB002, JB003, JB004, JB005, JB006, JB007, JB008, JB009, JB010) "
-                     "VALUES (:J, :K, :S, :C, :P, 0, '', '', 0, :T)",
+                Exec("INSERT INTO KRVJOB (JB001, JB002, JB003, JB004, JB005, JB006, JB007, JB008, JB009, JB010, "
+                     "JB011, JB012, JB013, JB014, JB015) "
+                     "VALUES (:J, :K, :S, :C, :P, 0, '', '', 0, :T, :M, :R, :Y, :D, :N)",
                      {number, job.scheduled ? "Q" : "D", job.status, job.computerName, package,
-                      FormatDateTime("YYYYMMDDHHNNSS", Now())});
+                      FormatDateTime("YYYYMMDDHHNNSS", Now()), job.runMode, job.runTime,
+                      EncodedOrEmpty(job.schedule), EncodedOrEmpty(job.dynamicDates), job.receivers});
             });
             return number;
         } catch (const EKeyViolation&) {
@@ -344,6 +419,7 @@ Variant TAppServer::Submit(std::vector<Variant>& args, bool scheduled) {
     job.scheduled = scheduled;
     job.status = scheduled ? "queued" : "running";
     if (!scheduled) job.computerName = VarToStr(Arg(args, 1, method));
+    if (!ReadSchedule(package, job, method)) return Variant(kRefused);
     try {
         const std::string number = AddJob(job);
         lastError_.clear();

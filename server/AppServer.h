@@ -12,6 +12,9 @@
 // Methods by name, besides those the job forms call:
 //   AS_GetRecords(provider name) -> [field names, rows]: the records a provider holds now
 //   (rows: a 0-based array of 0-based rows, one cell per field); unknown providers raise.
+//   ListJobs() -> [field names, rows]: the job queue in number order, one row per job with its
+//   number, kind ("Q" queued, "D" direct run), status, run mode, run time, schedule record,
+//   dynamic date list, receivers document and submission time.
 #pragma once
 
 #include <functional>
@@ -52,6 +55,12 @@ public:
         std::string moduleMessage;    // the server module's message after its last run
         std::string messageLog;       // from UpdateStatus1
         double endedAt = 0;
+        // From the package: environment slots 10-12 and, for a periodic job, elements 3 and 4.
+        int runMode = 0;              // 0 in the queue, 1 at once, 2 at the run time
+        double runTime = 0;
+        Variant schedule;             // empty unless periodic
+        Variant dynamicDates;         // empty unless periodic
+        std::string receivers;        // the receivers document, in the system code page
     };
     std::optional<Job> FindJob(const std::string& number);
     const std::string& LastError() const { return lastError_; }
@@ -68,8 +77,12 @@ private:
     Variant Submit(std::vector<Variant>& args, bool scheduled);
     Variant ExecSvrDLL(std::vector<Variant>& args);
     Variant UpdateStatus1(std::vector<Variant>& args);
+    Variant ListJobs(std::vector<Variant>& args);
 
     bool SchemeExists(const std::string& name, const std::string& creator, const std::string& program);
+    // The run mode, run time, schedule and receivers the package carries; false when a slot holds
+    // something else than it should (the reason in lastError_).
+    bool ReadSchedule(const Variant& package, Job& job, const char* method);
     std::string AddJob(const Job& job);
     std::string TakeJobNumber();
     void RecordRun(const std::string& number, const std::string& status, const std::u16string& message);

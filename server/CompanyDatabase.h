@@ -17,7 +17,11 @@
 //   GENES    condition schemes per user and program
 //   TMCMD, TMCMC  completion-notice definitions and the programs they belong to
 //   ADMTC, ADMTD  completion notices waiting and delivered
-//   KRVJOB   the application server's job queue; KRVJOBSEQ the last job number given per day
+//   KRVJOB   the application server's job queue: number, queue or direct run, status, computer,
+//            package, runs, module message, message log, end, submitted at, run mode (0 queue,
+//            1 at once, 2 at the run time), run time, schedule record and dynamic date list
+//            (encoded, empty for a job that is not periodic), receivers document;
+//            KRVJOBSEQ the last job number given per day
 #pragma once
 
 #include <string>
