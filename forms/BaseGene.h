@@ -27,9 +27,11 @@
 
 namespace krv {
 
+class TClientDataSet;
 class TDBLabel;
 class TExtPageControl;
 class TF2Button;
+class TSelectPanel;
 
 class TfrmBaseGene : public TKRForm {
     KRV_CLASS(TfrmBaseGene)
@@ -99,6 +101,9 @@ class TfrmBaseGene : public TKRForm {
     // ---- messages -----------------------------------------------------------------------------
     // Logs and shows a message by id text: type letter ";" six-digit number [";" argument ...].
     void ReportMessage(const std::string& idText);
+    // The same with the arguments given whole (an array or one value), so that a ";" inside one
+    // does not cut it.
+    void ReportMessage(const std::string& idText, const Variant& arguments);
     // Logs an error text without showing it.
     void ReportError(const std::string& text);
     std::string GetMessageText(const std::string& type, const std::string& number);
@@ -143,10 +148,77 @@ class TfrmBaseGene : public TKRForm {
     void SaveColours();
     void RestoreColours();
 
+    // ---- in-process server module --------------------------------------------------------------
+    // Finds the program's server module ("<code>S" library) in the folders, brought up to date from
+    // the server's copy first: a folder that holds it and is (or is made) current wins; otherwise
+    // the module is fetched into the first folder named with "S_PKG" (else the first folder).
+    // False when no usable copy exists; the reason has been logged.
+    bool FindServerModule(const std::string& programCode, const std::vector<std::string>& folders,
+                          std::string& path);
+    // The arguments a server module's job receives, laid out for the program type.
+    Variant ServerModuleArguments(const Variant& jobNumber, const std::string& companyId,
+                                  const std::string& userId, const std::string& programType,
+                                  const std::string& database, const Variant& optionValues, int mode,
+                                  const std::string& stepNumber) const;
+
     // ---- presets from the host ----------------------------------------------------------------
     // The package is [mode, [by name, [texts, values]]]. May raise on a malformed package.
     void ApplyPresetPackage(const Variant& package);
     bool ValidatePresetNames(const Variant& values);
+
+    // ---- lookups, validation, counters, rights and help ----------------------------------------
+    // A lookup whose answer goes into the selection panel the control is part of: its list takes
+    // every chosen row, its begin or end edit the first.
+    void LookupIntoPanel(TWinControl* control, const std::string& table, const std::string& kind,
+                         const Variant& keys, const std::string& text, bool allColumns);
+    // The date window, proposing the text when it is eight digits, else today; the chosen date in
+    // the user's style, the text itself when none was chosen, "" without an answer.
+    std::string PickDate(const std::string& text);
+    // Master rows for the keys (all, or the first); false when none or on any failure.
+    bool QueryValidator(const std::string& table, const std::string& queryId, const Variant& keys, Variant& rows,
+                        bool allRows);
+    // Validates the keys and reports the outcome; index -2 asks for every row, an index inside
+    // the answer picks that element. True at once while Cancel has the focus.
+    bool ValidateKey(const std::string& table, const std::string& queryId, const Variant& keys, Variant& result,
+                     int index, const std::string& messageType);
+    // Runs a named server-side function; result unassigned without an answer.
+    void CallCounter(const std::string& name, Variant& args, Variant& result);
+    // The server's rights array: the flags sent with lookups and the data scope.
+    void ApplyUserRights(const Variant& rights);
+    // The program's help page through the host; false when the code names no help kind.
+    bool ShowHelp();
+
+    // ---- option capture and schemes ------------------------------------------------------------
+    // values[index] := the panel's server value.
+    void PutPanelValue(TSelectPanel* panel, Variant& values, int index);
+    // What a scheme stores for a date field: the normalised date ("yyyymmdd"; a panel's begin, #3,
+    // end), moved by the field's rule in SchemeDateRules when it has one.
+    std::string CaptureDateField(TControl* control);
+    // One line per entry of the capture names list, each ended by CR LF; an entry that cannot be
+    // captured gives an empty line.
+    std::string CaptureOptions(const std::string& names);
+    // Asks for a name in the scheme dialog and stores the properties of SchemeFieldList under it;
+    // a failed save is shown; the list is reloaded whatever the save answered.
+    void SaveSchemeFromDialog();
+    // Scheme panel handlers.
+    void btnInsertClick(TObject* sender);
+    void btnOpenClick(TObject* sender);
+    void btnDeleteClick(TObject* sender);
+    void lstConditionEdited(TObject* sender, TListItem* item, std::string& text);
+    void lstConditionKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void ToolButton1Click(TObject* sender);
+    void ViewIconExecute(TObject* sender);
+    void ViewSmallIconExecute(TObject* sender);
+    void ViewListExecute(TObject* sender);
+    void ViewReportExecute(TObject* sender);
+    // The capture names list ("control.property;" entries) that saving stores; the options form
+    // builds it from its option pages.
+    std::string SchemeFieldList;
+    // The schemes of the last load, on the provider pvdConSave, indexed by name, creator, program.
+    TClientDataSet* ClientDataSet1 = nullptr;
+    // The date fields the framework layers declare after the job's own (the last of DateFields);
+    // the scheme dialog offers rules for the others.
+    int FrameworkDateFieldCount = 1;
 
     // ---- published handlers -------------------------------------------------------------------
     void FormCreate(TObject* sender);
@@ -158,6 +230,11 @@ class TfrmBaseGene : public TKRForm {
     void pgOptionChange(TObject* sender);
     void pgOptionChanging(TObject* sender, bool& allowChange);
     void tsOption2Show(TObject* sender);
+    void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
+    void FormKeyPress(TObject* sender, char& key);
+    void FormResize(TObject* sender);
+    // Moving the form repaints the host's window too.
+    void SetBounds(int left, int top, int width, int height) override;
     // The form's own handlers for date and required fields.
     void DateFieldEnter(TObject* sender);
     void DateFieldExit(TObject* sender);
@@ -265,6 +342,7 @@ protected:
     // Posts a close request: the form closes (and frees itself) at the next message processing.
     void PostCloseRequest();
     void Notification(TComponent* component, TOperation operation) override;
+    void ActiveControlChanged() override;
 
 private:
     void BuildScreen();
@@ -292,7 +370,45 @@ private:
     void ColourRequiredItem(const TRequiredItem& item);
     bool IsBlankField(TControl* control) const;
     void FocusBlankField(TControl* control);
+    // The module at path brought up to date through the upgrader; false (reason logged) when
+    // the copy there cannot be used.
+    bool UpdateServerModule(const std::string& path);
+    // Loads the module, runs its job with the arguments and logs the job's message.
+    bool RunServerModule(const std::string& path, const Variant& arguments);
+    // Logs the parsed message and shows it when its number says so.
+    void LogAndShowMessage(const TMessageId& id);
+    // Lookups, keys and pages.
+    Variant ToDatabase(const Variant& value) const;
+    Variant LookupRequest(const std::string& table, const std::string& kind, const Variant& keys,
+                          const std::string& text, bool multi);
+    bool IsPageEndControl(TWinControl* control) const;
+    // Enter: the next visible page, unless this is the last; false when there is none.
+    bool ShowNextPage();
+    void OpenWinRequest(TMessage& message);
+    void RepaintHostWindow();
     bool initialized_ = false;
+
+    // Option capture and schemes.
+    void WireSchemePanel();
+    bool CheckOptionSlots(const Variant& slots, int bound, const std::string& label);
+    std::string CaptureEntry(const std::string& entry);
+    std::string CapturePanel(TSelectPanel* panel);
+    void RestoreEntry(TControl* control, const std::string& property, const std::string& line);
+    void RestorePanel(TSelectPanel* panel, const std::string& line);
+    // A stored "yyyymmdd" (or "yyyymm") in the user's date style; a text that is no date stays as
+    // it is.
+    std::string ShownDate(const std::string& stored, bool yearMonth);
+    void SetViewStyle(TViewStyle style, TMenuItem* item);
+    // The stored name (the key) of a scheme item; items keep it, as a displayed name need not
+    // convert back to the bytes stored.
+    std::string SchemeKeyOf(const TListItem* item) const;
+    Variant SchemeKey(const std::string& storedName) const;
+    bool FindSchemeRecord(const std::string& storedName);
+    // Loads the provider with the user's schemes of the program and reads them again.
+    void FetchSchemes();
+    std::map<const TListItem*, std::string> schemeKeys_;
+    // The server's answer or the error of the last SaveScheme; "" when it stored the scheme.
+    std::string schemeSaveError_;
 };
 
 }  // namespace krv

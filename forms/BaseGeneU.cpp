@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/SysUtils.h"
+#include "runtime/LibStrs.h"
 
 namespace krv {
 
@@ -213,10 +214,10 @@ std::string DigitsOf(int64_t year, int64_t month, const int64_t* day) {
 }  // namespace
 
 std::string DateSeparatorOf(const std::string& setting) {
-    if (setting.empty()) return "/";
-    if (!IsLeadByte(static_cast<unsigned char>(setting[0]))) return setting.substr(0, 1);
-    // A lead byte without its trail byte is no character: the default serves instead.
-    return setting.size() >= 2 ? setting.substr(0, 2) : "/";
+    // An empty setting, or a lead byte without its trail byte, names no separator: the default
+    // serves instead.
+    const std::string separator = FirstCharacter(setting);
+    return separator.empty() ? "/" : separator;
 }
 
 std::string DateMaskOf(int style, const std::string& separator) { return MaskOf(style, separator, true); }
@@ -318,6 +319,55 @@ void TDisplacedHandlers::Forget(const TComponent* component) {
     std::erase_if(handlers_, [component](const auto& entry) {
         return entry.first.first == component || entry.second.Data() == static_cast<const void*>(component);
     });
+}
+
+// ---- scheme texts --------------------------------------------------------------------------------
+
+std::vector<std::string> SchemeNameEntries(const std::string& names) {
+    if (Trim(names).empty()) return {};
+    std::vector<std::string> entries = SplitFields(names, ";");
+    if (entries.back().empty() && TrimRight(names).ends_with(';')) entries.pop_back();
+    return entries;
+}
+
+bool SplitSchemeEntry(const std::string& entry, std::string& control, std::string& property) {
+    const size_t dot = entry.find('.');
+    if (dot == std::string::npos) return false;
+    control = Trim(entry.substr(0, dot));
+    property = Trim(entry.substr(dot + 1));
+    return !control.empty() && !property.empty();
+}
+
+std::vector<std::string> SchemeValueLines(const std::string& values) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < values.size()) {
+        const size_t end = values.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(values.substr(start));
+            break;
+        }
+        lines.push_back(values.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string BlankSchemeSeparators(const std::string& value) {
+    std::string blanked = value;
+    for (char& c : blanked)
+        if (c == '\r' || c == '\n' || c == '\x01' || c == '\x03' || c == '\x04') c = ' ';
+    return blanked;
+}
+
+std::string ApplySchemeDateRule(const std::string& ymd, const std::string& record, int flagField) {
+    const std::string separator(1, kFieldSep);
+    const auto field = [&](int offset) { return GetDelimitedItem(record, separator, flagField + offset); };
+    const std::string n = field(1), unit = field(2), mode = field(3), d = field(4);
+    if (Trim(ymd).empty() || field(0) != "Y" || (n == "0" && mode == "0" && d == "0")) return ymd;
+    const std::string moved = ShiftDateByRule(ymd, n, unit, d, mode);
+    // A date the rule cannot move is still the user's date: better stored unmoved than lost.
+    return moved.empty() ? ymd : moved;
 }
 
 }  // namespace krv

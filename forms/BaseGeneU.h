@@ -125,4 +125,24 @@ private:
     std::map<std::pair<const TComponent*, std::string>, TNotifyEvent> handlers_;
 };
 
+// ---- scheme texts --------------------------------------------------------------------------------
+
+// The entries of a capture names list ("sp01.style;ed04.text;"), split at ";" and trimmed. Only
+// the empty piece after a closing ";" is dropped: an inner empty entry keeps its line, so the
+// lines after it stay paired with their entries.
+std::vector<std::string> SchemeNameEntries(const std::string& names);
+// An entry split at its first "." into control and property, both trimmed; false unless both
+// are non-empty.
+bool SplitSchemeEntry(const std::string& entry, std::string& control, std::string& property);
+// The lines of a captured values text, split at CR LF; the CR LF ending the last line opens no
+// further line.
+std::vector<std::string> SchemeValueLines(const std::string& values);
+// A captured value with CR, LF and the value strings' separators (characters 1, 3 and 4) made
+// blanks, so that no value can break the lines or the fields it is stored in.
+std::string BlankSchemeSeparators(const std::string& value);
+// A "yyyymmdd" date moved by one side of a scheme date rule: the fields of the #3-separated
+// record from `flagField` on are the tick ("Y"), N, unit, mode and D. An unticked side, a rule of
+// nothing but zeros, a blank date or a rule that cannot move the date leave the date as it is.
+std::string ApplySchemeDateRule(const std::string& ymd, const std::string& record, int flagField);
+
 }  // namespace krv

@@ -12,6 +12,7 @@
 
 #include "forms/BaseGene.h"
 #include "forms/OuterServices.h"
+#include "platform/ClientDataSet.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
 #include "platform/DB.h"
@@ -216,14 +217,10 @@ TEST_F(BaseGeneServerTest, LookupServiceIsAttachedOnlyForFormsThatAskForIt) {
     }
 }
 
-// A job form holding a data set, as scheme storage does.
+// A job form whose scheme data set has a field when the form is created.
 class TfrmDataJob : public TfrmBaseGene {
     KRV_CLASS(TfrmDataJob)
-    explicit TfrmDataJob(TComponent* owner) : TfrmBaseGene(owner) {
-        auto* data = new TDataSet(this);
-        data->SetName("ClientDataSet1");
-        data->AddField("NCONDITION", "方案名称");
-    }
+    explicit TfrmDataJob(TComponent* owner) : TfrmBaseGene(owner) { ClientDataSet1->AddField("NCONDITION", "方案名称"); }
 };
 
 const TClassInfo& TfrmDataJob::StaticClassInfo() {
