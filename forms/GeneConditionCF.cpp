@@ -7,14 +7,12 @@
 #include "controls/DBLabel.h"
 #include "controls/SelectPnl.h"
 #include "forms/BaseGene.h"
-#include "forms/OuterServices.h"
 #include "platform/Buttons.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Spin.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
-#include "runtime/CodeConverter.h"
 
 namespace krv {
 
@@ -489,24 +487,10 @@ void TfrmGeneCondition::btnOkClick(TObject*) {
 }
 
 bool TfrmGeneCondition::SchemeExists(const std::string& name) {
-    const Variant& validator = jobForm_->ValidatorService;
-    if (validator.IsEmpty() || VarIsNull(validator)) return false;
-    // Schemes are stored under database texts: a name typed in another code page must match them.
-    Variant keys = VarArrayOf({name, jobForm_->UserId, jobForm_->ProgramCode});
-    if (jobForm_->KrConverter) keys = jobForm_->KrConverter->ScreenToDatabase(keys);
-    try {
-        TValidatorCall::SetProductID(validator, jobForm_->ProductNumber);
-        TValidatorCall::SetBaseLimited(validator, Variant(jobForm_->DataScope));
-    } catch (const std::exception&) {
-        // A validator without these settings still answers the query.
-    }
-    Variant table("GENES"), queryId("01"), database(jobForm_->DatabaseName), row;
-    try {
-        return TValidatorCall::CheckValue(validator, table, queryId, database, keys, row);
-    } catch (const std::exception&) {
-        // No answer is no scheme of that name: the save itself then refuses to overwrite one.
-        return false;
-    }
+    // No answer is no scheme of that name: the save itself then refuses to overwrite one.
+    Variant row;
+    return jobForm_->QueryValidator("GENES", "01", VarArrayOf({name, jobForm_->UserId, jobForm_->ProgramCode}), row,
+                                    false);
 }
 
 }  // namespace krv

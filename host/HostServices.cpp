@@ -35,6 +35,11 @@ constexpr CataloguedQuery kValidatorQueries[] = {
     // [parameter key, default depreciation document type, last closed month]
     {"ASTME;01", "SELECT ME001, ME002, ME003 FROM $DB..ASTME WHERE ME001 = :K1", 1},
     {"CMSMQ;01", "SELECT MQ001, MQ002, MQ003 FROM $DB..CMSMQ WHERE MQ001 = :K1", 1},
+    // [name, user, program, created] of a condition scheme; the program code comes upper-cased
+    {"GENES;01",
+     "SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE FROM $DB..GENES "
+     "WHERE NCONDITION = :K1 AND CREATOR = :K2 AND UPPER(PROGRAMME) = :K3",
+     3},
     // [name, code] of a document type of the given kind
     {"CMSMQ;02", "SELECT MQ002, MQ001 FROM $DB..CMSMQ WHERE MQ001 = :K1 AND MQ003 = :K2", 2},
     {"KRVMA;01", "SELECT MA001, MA002, MA003, MA004 FROM $DB..KRVMA WHERE MA001 = :K1", 1},

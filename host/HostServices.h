@@ -1,7 +1,7 @@
 // The reference host's services object, handed to the job controller as HostServices, with its
 // counter, validator and lookup services, answered from the company database (see
 // server/CompanyDatabase.h): message texts (KRVMSG), system settings (KRVSYS), master rows for the
-// validator and the lookup windows (ADMMB, ASTMA, ASTMB, ASTME, CMSMQ, KRVMA, KRVUSR), phrases
+// validator and the lookup windows (ADMMB, ASTMA, ASTMB, ASTME, CMSMQ, GENES, KRVMA, KRVUSR), phrases
 // (KRVPHR) and the counters "SimpleSQL" and "ResultConnectString".
 //
 // Every value a caller hands over is bound as a parameter. The database name a call carries is

@@ -337,6 +337,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
     }
     control->NotifyPeer(TPeerChange::Focus);
     try {
+        ActiveControlChanged();
         Screen->OnActiveControlChange(Screen);
     } catch (...) {
         Application->HandleException(Screen);

@@ -132,6 +132,8 @@ protected:
     void DefaultHandler(TMessage& message) override;
     void Paint() override;
     TPoint ClientAreaOffset() const override;
+    // A focus change of this form has completed (exit and enter events have run).
+    virtual void ActiveControlChanged() {}
 
 private:
     friend class TApplication;

@@ -31,3 +31,58 @@ protected:
 };
 
 }  // namespace krv::testing
+
+// ---- a job form on the reference host's services over a seeded company database -----------------
+
+#include <memory>
+#include <string>
+
+#include "forms/OuterServices.h"
+#include "host/HostServices.h"
+#include "platform/ComObj.h"
+#include "platform/KrADO.h"
+#include "server/AppServer.h"
+#include "server/CompanyDatabase.h"
+#include "tests/db/DbBackends.h"
+#include "tests/forms/ScriptedPeers.h"
+
+namespace krv::testing {
+
+// The demonstration company in a fresh SQLite file, the reference host's services on it and the
+// application server in this process, as an installation whose client settings name 127.0.0.1.
+class SeededCompany {
+public:
+    explicit SeededCompany(const std::string& moreClientSettings = "")
+        : installation_("127.0.0.1", 211, moreClientSettings) {
+        dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
+        TKrADOConnection connection(nullptr);
+        connection.SetConnectionString(database_);
+        connection.Open();
+        CreateCompanyDatabase(connection);
+        RegisterAppServer(database_);
+        host = std::make_shared<THostServices>(database_);
+    }
+    ~SeededCompany() { UnregisterComObjectFactory(kAppServerClassName); }
+    SeededCompany(const SeededCompany&) = delete;
+    SeededCompany& operator=(const SeededCompany&) = delete;
+
+    // Initializes the form as the controller does (user DS of company DEMO), then attaches the
+    // lookup service as the options form does; false when the form refused.
+    bool Start(TfrmBaseGene& form, const std::string& moduleFile) const {
+        form.SetModuleFileName(moduleFile);
+        form.HostServices = Variant(DispatchPtr(host));
+        if (!form.Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""}))) return false;
+        form.LookupService = THostServicesCall::Com_F2Window(form.HostServices);
+        return true;
+    }
+    const std::string& ConnectionString() const { return database_; }
+
+    std::shared_ptr<THostServices> host;
+
+private:
+    dbtest::TempFolder folder_;
+    const std::string database_ = "Provider=SQLite;Data Source=" + folder_.Path() + "/DEMO.db";
+    const Installation installation_;
+};
+
+}  // namespace krv::testing

@@ -149,8 +149,9 @@ TEST_F(BaseGeneScreenTest, BoxesFollowThePageChangeAndFocusRules) {
     auto* edit = Create<TEdit>(form_);
     edit->SetParent(form_->tsOption1);
     form_->Show();
-    form_->LastFocused = edit;
     form_->btnOk->SetFocus();
+    // Where the user was before the focus went elsewhere, as when a box took it.
+    form_->LastFocused = edit;
     Application->ClearMessages();
 
     form_->SetCaption("Job[Co]");

@@ -103,6 +103,8 @@ TYPED_TEST(HostServicesTest, ValidatorAnswersMasterRowsByTableQueryAndKeys) {
         {"CMSMQ", "02", {"ZJ01"}, 0, nullptr},        // a missing key is empty, not any
         {"ASTMB", "01", {"FA01-001"}, 2, "01"},
         {"KRVMA", "01", {"FA01"}, 3, "fa01@example.com"},
+        {"GENES", "01", {"月底折旧", "ADMIN", "ZPNR42"}, 3, "20241231"},
+        {"GENES", "01", {"月底折旧", "DS", "ZPNR42"}, 0, nullptr},  // another user's scheme
         {"NOSUCH", "01", {"X"}, 0, nullptr},
     };
     for (const auto& c : cases) {
