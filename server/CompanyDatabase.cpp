@@ -340,7 +340,7 @@ void SeedUsers(TKrADOConnection& c) {
 
 void SeedSchemesAndNotices(TKrADOConnection& c) {
     InsertRows(c, "GENES", {"NCONDITION", "CREATOR", "PROGRAMME", "SCONDITION", "VCONDITION", "CREATE_DATE"},
-               {{"月底折旧", "ADMIN", "ZPNR42", "me01.text;chk05.checked;", "202412\x03" "False\x03", "20241231"}});
+               {{"月底折旧", "ADMIN", "ZPNR42", "me01.text;chk05.checked;", "202412\r\nFalse\r\n", "20241231"}});
     const char* receivers =
         "<MD007><Receiver><R1 ID=\"DS\" Name=\"王小明\" Mob=\"13800000002\" Mail=\"ds@example.com\" Type=\"1\" "
         "Msg=\"YNY\"/><R2 ID=\"FA01\" Name=\"李会计\" Type=\"1\" Msg=\"YNN\"/></Receiver>"

@@ -124,6 +124,32 @@ const TClassInfo& TfrmScheme::StaticClassInfo() {
     return info;
 }
 
+// A control with the property kinds the common controls lack.
+class TKindsEdit : public TEdit {
+    KRV_CLASS(TKindsEdit)
+    using TEdit::TEdit;
+    double Rate = 0;
+    int64_t Mark = ' ';
+    int64_t Days = 0;
+    int64_t Wide = 'w';
+    std::u16string Note = u"n";
+};
+
+const TClassInfo& TKindsEdit::StaticClassInfo() {
+    static const TTypeInfo day = MakeEnumType("TDay", {"dMon", "dTue", "dWed"});
+    static const TTypeInfo days = MakeSetType("TDays", day);
+    using E = TKindsEdit;
+    static const TClassInfo info =
+        TClassBuilder<E>("TKindsEdit", TEdit::StaticClassInfo())
+            .Float("Rate", [](E* e) { return e->Rate; }, [](E* e, double v) { e->Rate = v; })
+            .Char("Mark", [](E* e) { return e->Mark; }, [](E* e, int64_t v) { e->Mark = v; })
+            .Int("Days", [](E* e) { return e->Days; }, [](E* e, int64_t v) { e->Days = v; }, days)
+            .WChar("Wide", [](E* e) { return e->Wide; }, [](E* e, int64_t v) { e->Wide = v; })
+            .WStr("Note", [](E* e) { return e->Note; }, [](E* e, const std::u16string& v) { e->Note = v; })
+            .Build();
+    return info;
+}
+
 // ---- texts of the stored format ----------------------------------------------------------------
 
 TEST(SchemeTexts, NamesListsAndValueLinesSplitAlike) {
@@ -275,6 +301,29 @@ TEST_F(SchemeFormTest, EveryKindAndPanelStyleComesBackInEveryDateStyle) {
         EXPECT_EQ(form_->edDue->EditMask(), form_->GetDateMask());
         EXPECT_EQ(form_->meMonth->EditMask(), form_->GetYearMonthMask());
     }
+}
+
+TEST_F(SchemeFormTest, FloatCharacterAndSetPropertiesComeBackAndWideOnesArePassedOver) {
+    auto* kinds = new TKindsEdit(form_);
+    kinds->SetName("edKinds");
+    kinds->SetParent(form_->tsOption1);
+    kinds->Rate = 2.5;
+    kinds->Mark = 'A';
+    kinds->Days = 5;
+    const std::string names = "edKinds.rate;edKinds.mark;edKinds.days;edKinds.wide;edKinds.note;edKinds.font";
+    const std::string captured = form_->CaptureOptions(names);
+    EXPECT_EQ(captured, Lines({"2.5", "65", "5", "", "", ""}));
+    kinds->Rate = 0;
+    kinds->Mark = ' ';
+    kinds->Days = 0;
+    form_->Restored.clear();
+    ASSERT_TRUE(form_->RestoreOptions(names, Lines({"2.5", "65", "5", "120", "x", "y"})));
+    EXPECT_EQ(kinds->Rate, 2.5);
+    EXPECT_EQ(kinds->Mark, 'A');
+    EXPECT_EQ(kinds->Days, 5);
+    EXPECT_EQ(kinds->Wide, 'w');
+    EXPECT_EQ(kinds->Note, u"n");
+    EXPECT_EQ(form_->Restored.size(), 6u) << "every pair is announced, also those passed over";
 }
 
 TEST_F(SchemeFormTest, UserChoiceInRangeModeSavesBothEditsAndSetsTheCheckBoxOnRestore) {
