@@ -82,15 +82,20 @@ private:
     std::string path_;
 };
 
+// Retry is the box's default button, and a host running without a person answers every box with
+// its default: after this many retries in a row the failure stands, so such a run always ends.
+constexpr int kMaxRetries = 5;
+
 // Runs Step until it succeeds. A failure raises its message, unless the user is asked and answers
-// Retry; closing the box counts as Abort.
+// Retry (at most kMaxRetries times); closing the box counts as Abort.
 void RunWithRetry(const std::function<bool(std::string&)>& step, const std::string& failureFormat,
                   const std::string& localFile, bool interactive) {
-    for (;;) {
+    for (int retries = 0;; ++retries) {
         std::string reason;
         if (step(reason)) return;
         const std::string message = Format(failureFormat, {localFile, reason});
-        if (!interactive || MessageDlg(message, mtError, TMsgDlgButtons{mbAbort, mbRetry}) != mrRetry)
+        if (!interactive || retries == kMaxRetries ||
+            MessageDlg(message, mtError, TMsgDlgButtons{mbAbort, mbRetry}) != mrRetry)
             throw Exception(message);
     }
 }
