@@ -50,6 +50,15 @@ TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* name, cons
     return label;
 }
 
+// A caption that nothing refers to: the same text stands on several lines of the group.
+void UnnamedLabel(TComponent* owner, TWinControl* parent, const char* caption, int left, int top) {
+    auto* label = new TLabel(owner);
+    label->SetParent(parent);
+    label->SetCaption(caption);
+    label->SetLeft(left);
+    label->SetTop(top);
+}
+
 TSpinEdit* MakeSpin(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
                     int minValue, int maxValue, int value) {
     auto* spin = MakeAt<TSpinEdit>(owner, parent, name, left, top, width, 21);
@@ -381,18 +390,12 @@ TfrmBaseOpt::RuleSide TfrmBaseOpt::BuildRuleLine(TPanel* panel, int top, const c
     RuleSide side;
     side.ticked = MakeAt<TCheckBox>(this, panel, names[0], 4, top + 2, 100, 17);
     side.ticked->SetCaption(caption);
-    auto* base = Make<TLabel>(this, panel, nullptr);
-    base->SetCaption("=预定运行日");
-    base->SetLeft(106);
-    base->SetTop(top + 4);
+    UnnamedLabel(this, panel, "=预定运行日", 106, top + 4);
     side.n = MakeSpin(this, panel, names[1], 178, top, 45, -99, 99, 0);
     side.unit = MakeList(this, panel, names[2], 226, top, 45, {"周", "月"});
     side.mode = MakeList(this, panel, names[3], 274, top, 80, {"加/减", "第一天", "最后一天"});
     side.d = MakeSpin(this, panel, names[4], 358, top, 50, -999, 999, 0);
-    auto* days = Make<TLabel>(this, panel, nullptr);
-    days->SetCaption("天");
-    days->SetLeft(412);
-    days->SetTop(top + 4);
+    UnnamedLabel(this, panel, "天", 412, top + 4);
     return side;
 }
 
