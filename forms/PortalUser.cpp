@@ -60,6 +60,8 @@ TfrmPortalUser::TfrmPortalUser(TComponent* owner) : TfrmKRDialog(owner) {
 }
 
 void TfrmPortalUser::ShowUsers(const std::vector<TPortalUser>& users) {
+    // A heading row that is fixed would keep a row of users shown before from going.
+    grUser->SetFixedRows(0);
     grUser->SetRowCount(static_cast<int>(users.size()) + 1);
     for (size_t i = 0; i < users.size(); ++i) {
         grUser->SetCells(0, static_cast<int>(i) + 1, users[i].id);

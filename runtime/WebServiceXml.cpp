@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "libs/interfaces/CallWebService.h"
+#include "platform/DBFields.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "runtime/LibStrs.h"
@@ -16,6 +17,18 @@
 namespace krv {
 
 namespace {
+
+// Forms carrying persistent fields can be read while the module is loaded: the field classes are
+// registered at load and unregistered at unload.
+struct TFieldClassRegistration {
+    TFieldClassRegistration() {
+        for (const TClassInfo* cls : DataSetFieldClasses()) RegisterClass(*cls);
+    }
+    ~TFieldClassRegistration() {
+        for (const TClassInfo* cls : DataSetFieldClasses()) UnRegisterClass(*cls);
+    }
+};
+const TFieldClassRegistration fieldClassRegistration;
 
 constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
 

@@ -452,5 +452,37 @@ TEST_F(ControllerTest, ModalShowAnswersTheModalResultAndCancelClosesTheForm) {
     EXPECT_EQ(notifications_.back(), DLLNotifyFormDestroyed);
 }
 
+
+// The loaded library registers the data-set library's field classes with the class registry that
+// host and module share, in their hierarchy, so a form carrying persistent fields can be read.
+TEST(FieldClassesTest, LoadingTheLibraryRegistersEveryFieldClass) {
+    PluginLibrary::Instance();
+    const std::vector<std::pair<std::string, std::string>> classesAndParents = {
+        {"TADTField", "TObjectField"},       {"TAggregateField", "TField"},
+        {"TArrayField", "TObjectField"},     {"TAutoIncField", "TIntegerField"},
+        {"TBCDField", "TNumericField"},      {"TBinaryField", "TField"},
+        {"TBlobField", "TField"},            {"TBooleanField", "TField"},
+        {"TBytesField", "TBinaryField"},     {"TCurrencyField", "TFloatField"},
+        {"TDateField", "TDateTimeField"},    {"TDataSetField", "TObjectField"},
+        {"TDateTimeField", "TField"},        {"TFloatField", "TNumericField"},
+        {"TGraphicField", "TBlobField"},     {"TIntegerField", "TNumericField"},
+        {"TLargeintField", "TNumericField"}, {"TMemoField", "TBlobField"},
+        {"TNumericField", "TField"},         {"TObjectField", "TField"},
+        {"TReferenceField", "TDataSetField"}, {"TSmallintField", "TIntegerField"},
+        {"TStringField", "TField"},          {"TTimeField", "TDateTimeField"},
+        {"TVarBytesField", "TBytesField"},   {"TWordField", "TIntegerField"},
+    };
+    for (const auto& [name, parent] : classesAndParents) {
+        SCOPED_TRACE(name);
+        const TClassInfo* cls = GetClass(name);
+        ASSERT_NE(cls, nullptr);
+        ASSERT_NE(cls->parent, nullptr);
+        EXPECT_EQ(cls->parent->name, parent);
+        TComponent* field = cls->CreateInstance(nullptr);
+        EXPECT_TRUE(field->InheritsFrom("TField"));
+        field->Free();
+    }
+}
+
 }  // namespace
 }  // namespace krv
