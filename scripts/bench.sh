@@ -6,6 +6,8 @@ bash scripts/setup.sh
 build=${KRV_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 benches=("$@")
+# A benchmark may be named with or without its "bench_" prefix: "ledger" or "bench_ledger".
+if [ ${#benches[@]} -gt 0 ]; then benches=("${benches[@]#bench_}"); benches=("${benches[@]/#/bench_}"); fi
 if [ ${#benches[@]} -eq 0 ]; then
   for f in tests/bench/*.cpp; do benches+=("$(basename "$f" .cpp)"); done
 fi
