@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "tests/appserver/Daemon.h"
 #include "tests/db/DbBackends.h"
+#include "tests/db/OwnQuery.h"
 
 namespace {
 
@@ -157,6 +158,89 @@ TEST_F(HostProgramTest, MissingSettingsBadModulesAndOptionsEndWithAClearError) {
         const ProcessRun run = Install(bad);
         EXPECT_EQ(run.exitCode, 2) << bad << "\n" << run.output;
     }
+}
+
+// ---- the job run without a person --------------------------------------------------------------
+
+// The first cell of every row the statement gives, on the installation's database.
+std::vector<std::string> Column(const std::string& database, const std::string& sql) {
+    dbtest::OwnQuery own(database, sql);
+    own.Query().Open();
+    std::vector<std::string> cells;
+    for (; !own.Query().Eof(); own.Query().Next()) cells.push_back(own.Query().Fields(0).AsString());
+    return cells;
+}
+
+// The value after "prefix" on the first line that starts with it.
+std::string After(const std::string& output, const std::string& prefix) {
+    const std::vector<std::string> lines = Lines(output, prefix);
+    return lines.empty() ? "" : lines.front().substr(prefix.size());
+}
+
+TEST_F(HostProgramTest, HeadlessRunDepreciatesTheMonthInProcessAndThroughTheDaemon) {
+    ASSERT_EQ(Install().exitCode, 0);
+    const ProcessRun local = Host("--direct --ym 202601");
+    ASSERT_EQ(local.exitCode, 0) << local.output;
+    const std::string first = After(local.output, "job number: ");
+    ASSERT_EQ(first.size(), 14u) << local.output;
+    EXPECT_EQ(After(local.output, "ResultValue: "), first);
+    EXPECT_TRUE(Contains(local.output, Utf8("]: 处理完毕! 折旧单 ZJ01-2026010001: 资产 "))) << local.output;
+    EXPECT_TRUE(Contains(local.output, "job " + first + ": done")) << local.output;
+    EXPECT_EQ(Lines(local.output, "notice ").size(), 1u) << local.output;
+    EXPECT_TRUE(Contains(local.output, "notices written: 1")) << local.output;
+    EXPECT_EQ(Column(Database(), "SELECT TA003 FROM ASTTA"), std::vector<std::string>{"202601"});
+    EXPECT_EQ(Column(Database(), "SELECT ME003 FROM ASTME"), std::vector<std::string>{"202601"});
+    EXPECT_EQ(Column(Database(), "SELECT TC002 FROM ADMTC"), std::vector<std::string>{"DS"});
+
+    // A saved scheme brings its conditions (the write-off switch off); the command line adds the month.
+    const ProcessRun scheme = Host("--scheme " + Utf8("月底折旧") + " --ym 202601 --direct ADMIN DEMO DEMO");
+    ASSERT_EQ(scheme.exitCode, 0) << scheme.output;
+    EXPECT_TRUE(Contains(scheme.output, "scheme " + Utf8("月底折旧") + " opened")) << scheme.output;
+    EXPECT_EQ(Column(Database(), "SELECT TA008 || TA009 FROM ASTTA"), std::vector<std::string>{"ADMINN"});
+
+    // The same month again, through the daemon: it runs the module there and books the month anew.
+    ProcessRun remote;
+    {
+        apptest::Daemon daemon(Database(), folder_.Path() + "/daemon.log");
+        ASSERT_TRUE(daemon.Running());
+        ASSERT_EQ(Install("--server localhost:" + std::to_string(daemon.Port())).exitCode, 0);
+        remote = Host("--direct --ym 202601 --categories 01..02 --write-off N");
+    }
+    ASSERT_EQ(remote.exitCode, 0) << remote.output;
+    const std::string second = After(remote.output, "job number: ");
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(Contains(remote.output, "job " + second + ": done, runs 1")) << remote.output;
+    EXPECT_TRUE(Contains(After(remote.output, "job message: "), Utf8("(已取代原单)"))) << remote.output;
+    EXPECT_EQ(Column(Database(), "SELECT TA003 FROM ASTTA"), std::vector<std::string>{"202601"});
+    EXPECT_EQ(Column(Database(), "SELECT COUNT(*) FROM ASTTB WHERE TB004 NOT LIKE 'FA01-%' AND TB004 NOT LIKE 'FA02-%'"),
+              std::vector<std::string>{"0"})
+        << "only the two categories were depreciated";
+    const std::vector<std::string> jobs = Column(Database(), "SELECT JB001 FROM KRVJOB ORDER BY JB001");
+    EXPECT_EQ(jobs, (std::vector<std::string>{first, After(scheme.output, "job number: "), second}));
+}
+
+TEST_F(HostProgramTest, HeadlessRunStopsAtWhatTheFormRefusesAndRunsNothing) {
+    ASSERT_EQ(Install().exitCode, 0);
+    const struct {
+        const char* arguments;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {"--direct --ym 202601 --doctype ZZ99", 1, Utf8("单据性质不存在!")},
+        {"--direct --ym 202613", 1, Utf8("执行时间设定错误")},
+        {"--direct --scheme nosuch --ym 202601", 1, "no scheme nosuch"},
+        {"--direct --ym 202601 --categories 01,99", 1, "offers no 99"},
+        {"--direct", 1, Utf8("必要栏位不可空白!")},
+        {"--direct --date-rule 3", 2, "--date-rule takes 1"},
+        {"--submit later", 2, "--submit takes queue or now"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = Host(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, c.says)) << c.arguments << "\n" << run.output;
+    }
+    EXPECT_TRUE(Column(Database(), "SELECT JB001 FROM KRVJOB").empty()) << "no job reached the server";
+    EXPECT_TRUE(Column(Database(), "SELECT TA003 FROM ASTTA").empty());
 }
 
 }  // namespace
