@@ -74,7 +74,7 @@ TEST_F(JobFormHostTest, FormServedOverTcpShowsItsProgramAndLetsGoOfTheServerWhen
     EXPECT_EQ(Form()->Caption(), "自动摊提折旧作业[演示公司]");
     std::u16string revision;
     controller_->GetRevision(revision);
-    EXPECT_EQ(revision, AnsiToWide("870401-0.00.00"));
+    EXPECT_EQ(revision, AnsiToWide("891031-1.4.2"));
 
     controller_->FreeForm();
     Application->ProcessMessages();
