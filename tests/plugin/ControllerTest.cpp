@@ -200,7 +200,7 @@ TEST_F(ControllerTest, FormLifeCycleReachesTheHostInOrder) {
     EXPECT_EQ(info, VarArrayOf({"DS", "DEMO", "ZPNR42", "ZPNR42"}));
     std::u16string revision;
     controller_->GetRevision(revision);
-    EXPECT_EQ(revision, u"870401-0.00.00");
+    EXPECT_EQ(revision, u"891031-1.4.2");
 
     controller_->SetFormVisible(-1);
     EXPECT_EQ(controller_->IsFormVisible(), DLLTrue);
