@@ -244,6 +244,11 @@ int RunHost(const Options& options, const Installation& installation, const TCon
         if (options.job.run != TJobRequest::Run::None && controller->ResultCode != 1) done = false;
         if (dialogs.ErrorsShown() > 0) done = false;
     }
+    // What the run booked: the latest depreciation document and its voucher. An unattended run
+    // that did not depreciate (refused, failed or only queued) booked nothing to show.
+    if (!headless || (done && options.job.run == TJobRequest::Run::Direct)) {
+        PrintLedgerReport(installation.connectionString, std::cout);
+    }
     controller.reset();
     return done ? 0 : 1;
 }
@@ -268,7 +273,5 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << e.what() << "\n";
     }
     krv::SetDialogDriver(nullptr);
-    // What the run booked: the latest depreciation document and its voucher.
-    krv::PrintLedgerReport(installation.connectionString, std::cout);
     return exitCode;
 }

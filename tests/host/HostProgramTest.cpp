@@ -188,6 +188,7 @@ TEST_F(HostProgramTest, HeadlessRunDepreciatesTheMonthInProcessAndThroughTheDaem
     EXPECT_TRUE(Contains(local.output, "job " + first + ": done")) << local.output;
     EXPECT_EQ(Lines(local.output, "notice ").size(), 1u) << local.output;
     EXPECT_TRUE(Contains(local.output, "notices written: 1")) << local.output;
+    EXPECT_TRUE(Contains(local.output, Utf8("折旧单 ZJ01-2026010001  折旧年月 202601"))) << "the document as booked";
     EXPECT_EQ(Column(Database(), "SELECT TA003 FROM ASTTA"), std::vector<std::string>{"202601"});
     EXPECT_EQ(Column(Database(), "SELECT ME003 FROM ASTME"), std::vector<std::string>{"202601"});
     EXPECT_EQ(Column(Database(), "SELECT TC002 FROM ADMTC"), std::vector<std::string>{"DS"});
@@ -238,8 +239,24 @@ TEST_F(HostProgramTest, HeadlessRunStopsAtWhatTheFormRefusesAndRunsNothing) {
         const ProcessRun run = Host(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_TRUE(Contains(run.output, c.says)) << c.arguments << "\n" << run.output;
+        EXPECT_FALSE(Contains(run.output, Utf8("折旧单 "))) << "no document to show: " << c.arguments;
     }
     EXPECT_TRUE(Column(Database(), "SELECT JB001 FROM KRVJOB").empty()) << "no job reached the server";
+    EXPECT_TRUE(Column(Database(), "SELECT TA003 FROM ASTTA").empty());
+}
+
+TEST_F(HostProgramTest, HeadlessSubmissionQueuesTheJobWithItsRunModeAndBooksNothingYet) {
+    ASSERT_EQ(Install().exitCode, 0);
+    for (const char* mode : {"queue", "now"}) {
+        const ProcessRun run = Host(std::string("--submit ") + mode + " --ym 202601");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string number = After(run.output, "job number: ");
+        EXPECT_TRUE(Contains(run.output, "job " + number + ": queued, runs 0")) << run.output;
+        EXPECT_TRUE(Lines(run.output, "dialog [").empty()) << "a preset submission shows no message";
+    }
+    EXPECT_EQ(Column(Database(), "SELECT JB002 || JB011 FROM KRVJOB ORDER BY JB001"),
+              (std::vector<std::string>{"Q0", "Q1"}))
+        << "queued, then to run at once";
     EXPECT_TRUE(Column(Database(), "SELECT TA003 FROM ASTTA").empty());
 }
 
