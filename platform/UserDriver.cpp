@@ -129,6 +129,45 @@ bool TUserDriver::ClickTab(TPageControl* pages, int tabIndex) {
     return true;
 }
 
+bool TUserDriver::ActOn(TWinControl* control, const std::function<void()>& act) {
+    if (!control || !control->Showing() || !control->EnabledInParents()) return false;
+    bool delivered = false;
+    Application->Dispatch(control, [&] {
+        if (control->CanFocus()) {
+            control->SetFocus();
+            if (!control->Focused()) return;
+        }
+        act();
+        delivered = true;
+    });
+    return delivered;
+}
+
+bool TUserDriver::ChooseItem(TCustomListBox* list, int index) {
+    if (!list || index < 0 || index >= list->Items()->Count()) return false;
+    return ActOn(list, [&] { list->UserSelect(index); });
+}
+
+bool TUserDriver::ChooseItem(TCustomComboBox* combo, int index) {
+    if (!combo || index < 0 || index >= combo->Items()->Count()) return false;
+    return ActOn(combo, [&] { combo->UserSelect(index); });
+}
+
+bool TUserDriver::ChooseItem(TCustomListView* list, int index, TShiftState shift) {
+    if (!list || index < 0 || index >= list->Items()->Count()) return false;
+    return ActOn(list, [&] { list->UserSelect(list->Items()->Item(index), shift); });
+}
+
+bool TUserDriver::ClickColumn(TCustomListView* list, int column) {
+    if (!list || column < 0 || column >= list->Columns()->Count()) return false;
+    return ActOn(list, [&] { list->UserClickColumn(column); });
+}
+
+bool TUserDriver::ClickCell(TCustomGrid* grid, int col, int row) {
+    if (!grid || col < 0 || row < 0 || col >= grid->ColCount() || row >= grid->RowCount()) return false;
+    return ActOn(grid, [&] { grid->UserClickCell(col, row); });
+}
+
 bool TUserDriver::DblClick(TControl* control) {
     if (!Click(control)) return false;
     Application->Dispatch(control, [&] { control->DblClick(); });

@@ -11,6 +11,8 @@
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/StdCtrls.h"
 
 namespace krv {
 
@@ -41,6 +43,15 @@ public:
     // when the control ignores clicks or has no such tab.
     bool ClickTab(TPageControl* pages, int tabIndex);
     bool DblClick(TControl* control);
+    // A click on an item, a column header or a cell: the control takes the focus first, as for
+    // Click, and the choice is lost when it does not hold it. False when the click was not
+    // delivered or there is no such item, column or cell.
+    bool ChooseItem(TCustomListBox* list, int index);
+    bool ChooseItem(TCustomComboBox* combo, int index);
+    // With ctrl in `shift` a multi-select list adds the item to its selection.
+    bool ChooseItem(TCustomListView* list, int index, TShiftState shift = {});
+    bool ClickColumn(TCustomListView* list, int column);
+    bool ClickCell(TCustomGrid* grid, int col, int row);
     void MouseDown(TControl* control, TMouseButton button = mbLeft, TShiftState shift = {}, int x = 1, int y = 1);
     void MouseUp(TControl* control, TMouseButton button = mbLeft, TShiftState shift = {}, int x = 1, int y = 1);
 
@@ -59,6 +70,10 @@ public:
     const std::vector<TModalRecord>& ModalShows() const;
 
     void ProcessMessages();
+
+private:
+    // Delivers a person's action on the control after the focus moved to it, as a click does.
+    bool ActOn(TWinControl* control, const std::function<void()>& act);
 };
 
 }  // namespace krv
