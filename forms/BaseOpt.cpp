@@ -638,7 +638,7 @@ void TfrmBaseOpt::SetRequiredFields(const std::string& list) {
     std::string added;
     for (const std::string& item : ListItems(RequiredFields)) {
         const std::string name = Trim(item.substr(0, item.find(';')));
-        if (ListHasItem(ItemNames(added), name)) continue;
+        if (ListHasItem(ItemNames(added), name) || ListHasItem(ItemNames(list), name)) continue;
         auto* control = dynamic_cast<TWinControl*>(FindComponent(name));
         if (!control) continue;
         const bool framework = IsOnPage(control, tsOption2) || IsOnPage(control, tsPeriodOption);

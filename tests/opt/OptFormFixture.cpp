@@ -35,6 +35,7 @@ void TfrmZpnr41::InitProgramSettings() {
     SetOwnOptionCount(3);
     SetDateFields("ed02,sp03");
     SetYearMonthFields("me01");
+    SetRequiredFields("me01");
 }
 
 bool TfrmZpnr41::GetOptionTexts(Variant& texts, int count) {
