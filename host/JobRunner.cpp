@@ -237,7 +237,8 @@ bool TJobRunner::SetPanelList(TWinControl& panel, const std::set<std::string>& c
     if (focused) user_.PressKey(VK_F2);
     services_.SetChooser([](const Variant&, const Variant&) { return Variant(); });
     if (!focused) return Refused("a list in " + panel.Name() + ": it cannot take the focus");
-    for (const std::string& code : missing) out_ << "the lookup window of " << panel.Name() << " offers no " << Console(code) << "\n";
+    for (const std::string& code : missing)
+        out_ << "the lookup window of " << panel.Name() << " offers no " << Console(code) << "\n";
     return missing.empty();
 }
 
@@ -250,13 +251,15 @@ bool TJobRunner::ChooseItem(const std::string& name, int index) {
         if (IsPublishedProp(group->Controls(i), "Checked")) buttons.push_back(group->Controls(i));
     if (index < 0 || index >= int(buttons.size())) return Refused("item " + IntToStr(index + 1) + " in " + name);
     user_.Click(buttons[size_t(index)]);
-    if (GetOrdProp(group, "ItemIndex") != index) return Refused("item " + IntToStr(index + 1) + " in " + name + ": it cannot be changed");
+    if (GetOrdProp(group, "ItemIndex") != index)
+        return Refused("item " + IntToStr(index + 1) + " in " + name + ": it cannot be changed");
     return true;
 }
 
 bool TJobRunner::SetChecked(TControl& control, bool checked) {
     if ((GetOrdProp(&control, "Checked") != 0) != checked) user_.Click(&control);
-    if ((GetOrdProp(&control, "Checked") != 0) != checked) return Refused(std::string(checked ? "a tick" : "no tick") + " in " + control.Name());
+    if ((GetOrdProp(&control, "Checked") != 0) != checked)
+        return Refused(std::string(checked ? "a tick" : "no tick") + " in " + control.Name());
     return true;
 }
 
@@ -316,7 +319,8 @@ void PrintJobOutcome(const std::string& connectionString, const std::string& job
     database.Open();
     out << "job number: " << (jobNumber.empty() ? std::string("(none)") : Console(jobNumber)) << "\n";
     if (!jobNumber.empty()) {
-        auto job = OpenQuery(database, "SELECT JB003, JB006, JB007, JB008 FROM KRVJOB WHERE JB001 = :JB", {{"JB", jobNumber}});
+        auto job = OpenQuery(database, "SELECT JB003, JB006, JB007, JB008 FROM KRVJOB WHERE JB001 = :JB",
+                             {{"JB", jobNumber}});
         if (job->Eof()) {
             out << "job " << Console(jobNumber) << ": the server has no record of it\n";
         } else {
@@ -333,8 +337,8 @@ void PrintJobOutcome(const std::string& connectionString, const std::string& job
         if (noticesBefore.contains(number)) continue;
         ++written;
         out << "notice " << number << " for " << Console(notice->FieldByName("TC002").AsString()) << ": "
-            << Console(notice->FieldByName("TC006").AsString()) << " - " << Console(notice->FieldByName("TC008").AsString())
-            << "\n";
+            << Console(notice->FieldByName("TC006").AsString()) << " - "
+            << Console(notice->FieldByName("TC008").AsString()) << "\n";
     }
     out << "notices written: " << written << "\n";
 }
