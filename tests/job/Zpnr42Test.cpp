@@ -144,7 +144,8 @@ TEST_F(Zpnr42Test, ScreenPlacesTheJobsControlsAndTheInheritedOnesItMoves) {
         {"sp02", 26, 138, 185, 107}, {"sp03", 250, 6, 176, 101},  {"ed04", 357, 113, 43, -1},
         {"lbl04", 251, 116, -1, -1}, {"btn04", 402, 113, 21, 21}, {"lbl04_1", 427, 117, -1, -1},
         {"chk05", 250, 143, 235, -1}, {"Label1", 63, 270, 358, 26}, {"btnQuery", 67, -1, -1, -1},
-        {"btnOk", 187, -1, -1, -1},  {"btnCancel", 306, -1, -1, -1},
+        {"btnOk", 187, -1, -1, -1},  {"btnCancel", 306, -1, -1, -1}, {"btnPeriod", 426, -1, -1, -1},
+        {"chkLog", 8, 212, -1, -1},  {"pnWeek", 128, 6, -1, -1},     {"btnPrintDate", 147, -1, -1, -1},
     };
     for (const auto& p : placements) {
         auto* control = dynamic_cast<TControl*>(form.FindComponent(p.name));
