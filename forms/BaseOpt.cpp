@@ -361,7 +361,7 @@ std::string XmlAttributeText(const std::string& text) {
     return escaped;
 }
 
-// Only what the form itself put on the page counts: a panel's own parts are not the form's fields.
+// The control lies on the page, at any depth.
 bool IsOnPage(const TControl* control, const TTabSheet* page) {
     for (const TControl* c = control; c; c = c->Parent())
         if (c == page) return true;

@@ -53,6 +53,14 @@ TEST_F(OptFormTest, ThePeriodButtonSwitchesRunModePagesAndRequiredFields) {
     user.Click(f.rdoEveryWeek);
     user.Click(f.rbCycleRang_3);
     EXPECT_EQ(f.RequiredFields, "me01,meWeek,meStartDate,meEndDate,edDate");
+    // The system page shows when the job first runs: Wednesday after Monday 13 May 2024.
+    user.TypeInto(f.meStartDate, "20240513");
+    Pick(user, f.cboDayofWeek, 3);
+    user.TypeInto(f.sePeriodHour, "\b9");
+    ASSERT_TRUE(user.ClickTab(f.pgOption, 1));
+    EXPECT_EQ(f.edDate->Text(), "2024/05/15");
+    EXPECT_EQ(f.edHour->Text(), "9");
+    ASSERT_TRUE(user.ClickTab(f.pgOption, 2));
     // The job form setting its own list keeps the framework's fields.
     f.SetRequiredFields("me01,ed02");
     EXPECT_EQ(f.RequiredFields, "me01,ed02,meWeek,meStartDate,meEndDate,edDate");
@@ -312,6 +320,12 @@ TEST_F(OptFormTest, F2OnTheRunAndRangeDatesPicksFromTheHostsCalendar) {
         user.PressKey(VK_F2);
         EXPECT_EQ(edit->Text(), "2024/06/01");
     }
+    user.Click(f.btnPeriod);
+    user.ClickTab(f.pgOption, 1);
+    user.Click(f.rdoExceptTime);
+    user.Focus(f.edDate);
+    user.PressKey(VK_F2);
+    EXPECT_EQ(f.edDate->Text(), "2024/06/01");
 }
 
 }  // namespace
