@@ -131,6 +131,13 @@ TEST_F(BaseGeneLookupTest, F2InAPanelFillsItFromTheHostsSelectionWindow) {
     EXPECT_TRUE(request[17].IsDispatch()) << "the host's services object";
     EXPECT_EQ(VarToStr(request[18]), "DS");
     EXPECT_TRUE(requests[0][3].AsBoolean()) << "the list asks for several rows";
+
+    // The panel's lookup buttons ask through the form as F2 does.
+    choose = [](const Variant&, const Variant& rows) { return VarArrayOf({rows[3]}); };
+    EXPECT_TRUE(user.Click(form->spRange->btnBegin()));
+    EXPECT_EQ(form->spRange->BeginText(), "FA01-004");
+    EXPECT_EQ(user.FocusedControl(), form->spRange->edBegin());
+    EXPECT_EQ(requests.size(), 3u);
     EXPECT_TRUE(user.Dialogs().empty());
 }
 
