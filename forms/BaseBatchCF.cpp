@@ -208,13 +208,13 @@ void TfrmBaseBatch::ProcessDirectly() {
         ResultText = jobNumber;
         if (!RunJob(jobNumber)) {
             // The request stands, but the run has nothing to report to the server or the receivers.
-            ShowDialog(GetLangText("TfrmBaseBatch", "sReason", "有问题! 原因: ", true) + "\r" + DisplayedMessageLog(),
+            ShowDialog(GetLangText("TfrmBaseBatch", "sReason", "有问题! 原因: ", true) + "\r" + MessageDisplayLog,
                        mtError, TMsgDlgButtons{mbOK});
             return;
         }
         WriteCompletionNotices();
         if (ShowCompletionMessage)
-            ShowDialog(GetLangText("TfrmBaseBatch", "sOver", "处理完毕! ", true) + DisplayedMessageLog(),
+            ShowDialog(GetLangText("TfrmBaseBatch", "sOver", "处理完毕! ", true) + MessageDisplayLog,
                        mtInformation, TMsgDlgButtons{mbOK});
     }
     RecordStatus(jobNumber);
@@ -268,8 +268,6 @@ void TfrmBaseBatch::RecordStatus(const std::string& jobNumber) {
         // The run is over either way; the server's record is only a report.
     }
 }
-
-std::string TfrmBaseBatch::DisplayedMessageLog() const { return VarToStr(ToDisplay(MessageTextLog)); }
 
 // ---- completion notices ------------------------------------------------------------------------
 

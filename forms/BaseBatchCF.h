@@ -81,8 +81,6 @@ private:
     void InsertNotice(const TCompletionNotice& notice);
     void InsertNoticeRow(const std::string& number, const std::string& time, const TCompletionNotice& notice);
     void LogNoticeFailure(const std::string& text);
-    // The message log as the user reads it.
-    std::string DisplayedMessageLog() const;
     void RecordStatus(const std::string& jobNumber);
 };
 

@@ -591,8 +591,7 @@ bool TfrmBaseGene::CancelFocused() const { return btnCancel && ActiveControl() =
 void TfrmBaseGene::ReportMessage(const std::string& idText) {
     if (CancelFocused()) return;
     if (idText.empty()) {
-        MessageIdLog.clear();
-        MessageTextLog.clear();
+        ClearMessageLogs();
         return;
     }
     MessageIdLog += idText + "; ";
@@ -611,6 +610,7 @@ void TfrmBaseGene::ReportMessage(const std::string& idText, const Variant& argum
 void TfrmBaseGene::LogAndShowMessage(const TMessageId& id) {
     const std::string text = FormatMessageText(GetMessageText(id.type, id.number), id.arguments);
     AppendLogEntryOnce(MessageTextLog, text);
+    AppendLogEntryOnce(MessageDisplayLog, text);
     if (id.shown) ShowDialog(text, MessageDialogKind(id.type), TMsgDlgButtons{mbOK});
 }
 
@@ -618,12 +618,19 @@ void TfrmBaseGene::ReportError(const std::string& text) {
     if (CancelFocused()) return;
     const std::string trimmed = Trim(text);
     if (trimmed.empty()) {
-        MessageIdLog.clear();
-        MessageTextLog.clear();
+        ClearMessageLogs();
         return;
     }
     MessageIdLog += "E;-1; ";
     AppendLogEntryOnce(MessageTextLog, trimmed);
+    // Error texts come as raised, message texts as the screen shows them already.
+    AppendLogEntryOnce(MessageDisplayLog, VarToStr(ToDisplay(trimmed)));
+}
+
+void TfrmBaseGene::ClearMessageLogs() {
+    MessageIdLog.clear();
+    MessageTextLog.clear();
+    MessageDisplayLog.clear();
 }
 
 std::string TfrmBaseGene::GetMessageText(const std::string& type, const std::string& number) {

@@ -267,6 +267,8 @@ class TfrmBaseGene : public TKRForm {
     Variant OptionPackage;
     std::string MessageIdLog;
     std::string MessageTextLog;
+    // The same texts as the user reads them: each converted for display once.
+    std::string MessageDisplayLog;
     Variant PresetPackage;
     bool PresetByName = false;
     bool PresetAccepted = false;
@@ -377,6 +379,7 @@ private:
     bool RunServerModule(const std::string& path, const Variant& arguments);
     // Logs the parsed message and shows it when its number says so.
     void LogAndShowMessage(const TMessageId& id);
+    void ClearMessageLogs();
     // Lookups, keys and pages.
     Variant ToDatabase(const Variant& value) const;
     Variant LookupRequest(const std::string& table, const std::string& kind, const Variant& keys,

@@ -26,12 +26,12 @@ namespace krv::batchtest {
 
 inline std::string BinDir() { return std::getenv("KRV_BIN_DIR"); }
 
-// Client settings naming one application server, server settings whose server modules' folder
+// Client settings naming one application server (and any further settings), server settings whose server modules' folder
 // is S_PKG (holding the job's module unless told otherwise), and the registry that names both.
 class BatchInstallation {
 public:
     explicit BatchInstallation(const std::string& address, int port, const std::string& module = "ZPNR42S.so",
-                               const std::string& moreRegistry = "") {
+                               const std::string& moreRegistry = "", const std::string& moreClientSettings = "") {
         std::filesystem::create_directories(Folder() + "/S_PKG");
         if (!module.empty())
             std::filesystem::create_symlink(BinDir() + "/" + module, Folder() + "/S_PKG/ZPNR42S.so");
@@ -40,7 +40,8 @@ public:
             << "\"ClientPath\"=\"" << Folder() << "/\"\r\n\"ServerPath\"=\"" << Folder() << "/\"\r\n\r\n"
             << moreRegistry;
         std::ofstream(Folder() + "/CorvantisC.ini")
-            << "[Server Information]\r\nComputerName=" << address << "\r\nServerPort=" << port << "\r\n";
+            << "[Server Information]\r\nComputerName=" << address << "\r\nServerPort=" << port << "\r\n"
+            << moreClientSettings;
         std::ofstream(Folder() + "/CorvantisS.ini") << "[DBE Setting]\r\n";
         previous_ = RegistryFilePath();
         SetRegistryFilePath(Folder() + "/registry.reg");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/ComObj.h"
 #include "platform/Dispatch.h"
 #include "platform/SocketServer.h"
@@ -139,22 +140,30 @@ TEST_F(BatchServerCallsTest, AcceptedRequestRunsOnTheServerWithTheTwelveArgument
     form->Free();
 }
 
+// The reason shows as the interface shows texts: a traditional-Chinese interface reads the
+// server's GB text in BIG5, converted once.
 TEST_F(BatchServerCallsTest, FailedServerRunShowsTheReasonAndEndsThere) {
     TSocketServer remote([this](const std::string&) { return ScriptedServer(); });
     remote.Start("127.0.0.1", 0);
-    const BatchInstallation installation("localhost", remote.Port());
-    script_.request1 = Variant("20261213000001");
-    script_.execFailure = "module crashed";
-    TfrmBaseBatch* form = StartBatchForm(database_, "DEMO");
-    driver_.ClearDialogs();
-    form->btnQuery->Click();
-    ASSERT_EQ(DialogTexts().size(), 1u);
-    EXPECT_EQ(DialogTexts()[0].rfind("有问题! 原因: \r", 0), 0u);
-    EXPECT_NE(DialogTexts()[0].find("module crashed"), std::string::npos) << DialogTexts()[0];
-    EXPECT_EQ(script_.calls.back(), "ExecSvrDLL") << "no status recorded";
-    EXPECT_EQ(form->ResultState, 1) << "the request was accepted";
-    EXPECT_TRUE(Notices(database_).empty());
-    form->Free();
+    for (const int codePage : {936, 950}) {
+        SCOPED_TRACE(codePage);
+        const BatchInstallation installation("localhost", remote.Port(), "ZPNR42S.so", "",
+                                             "[CodePage]\r\nUICodePage=" + std::to_string(codePage) + "\r\n");
+        script_ = ServerScript();
+        script_.request1 = Variant("20261213000001");
+        script_.execFailure = "模块崩溃";
+        TfrmBaseBatch* form = StartBatchForm(database_, "DEMO");
+        driver_.ClearDialogs();
+        form->btnQuery->Click();
+        ASSERT_EQ(DialogTexts().size(), 1u);
+        const std::u16string heading = codePage == 936 ? u"有问题! 原因: " : u"有問題! 原因: ";
+        const std::u16string reason = codePage == 936 ? u"模块崩溃; " : u"模塊崩潰; ";
+        EXPECT_EQ(DialogTexts()[0], WideToAnsi(heading + u"\r" + reason, codePage));
+        EXPECT_EQ(script_.calls.back(), "ExecSvrDLL") << "no status recorded";
+        EXPECT_EQ(form->ResultState, 1) << "the request was accepted";
+        EXPECT_TRUE(Notices(database_).empty());
+        form->Free();
+    }
 }
 
 TEST_F(BatchServerCallsTest, DirectProcessingIsOfferedOnlyWhereItMayRun) {
