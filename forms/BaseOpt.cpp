@@ -303,21 +303,6 @@ constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
 constexpr int kGbCodePage = 936;
 constexpr int kHourlyKind = 3;
 
-std::vector<std::string> SplitFields(const std::string& entry) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t at; (at = entry.find(kFieldSeparator, start)) != std::string::npos; start = at + 1)
-        fields.push_back(entry.substr(start, at - start));
-    fields.push_back(entry.substr(start));
-    return fields;
-}
-
-std::string JoinFields(const std::vector<std::string>& fields) {
-    std::string entry;
-    for (size_t i = 0; i < fields.size(); ++i) entry += (i ? std::string(1, kFieldSeparator) : "") + fields[i];
-    return entry;
-}
-
 // The parts that are not empty, joined by ",".
 std::string JoinLists(std::initializer_list<std::string> parts) {
     std::string joined;
@@ -338,13 +323,6 @@ bool ParseHours(const std::string& text, double& hours) {
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), hours,
                                               std::chars_format::fixed);
     return error == std::errc() && end == trimmed.data() + trimmed.size();
-}
-
-// A spin text as an entry stores it: an integer kept within the spin's range, "0" for no integer.
-std::string SpinEntryText(const TSpinEdit& spin) {
-    int64_t value = 0;
-    if (!TryStrToInt64(Trim(spin.Text()), value)) return "0";
-    return std::to_string(std::clamp<int64_t>(value, spin.MinValue(), spin.MaxValue()));
 }
 
 std::string XmlAttributeText(const std::string& text) {
@@ -790,126 +768,71 @@ bool OptionCaption(const Variant& texts, const std::string& name, std::string& c
 
 void TfrmBaseOpt::AddDynamicField(const std::string& name, const Variant& texts, const std::string& kind) {
     TComponent* component = FindComponent(Trim(name));
-    const auto side = [](const RuleSide& s) {
-        return std::vector<std::string>{"N", SpinEntryText(*s.n), IntToStr(s.unit->ItemIndex()),
-                                        IntToStr(s.mode->ItemIndex()), SpinEntryText(*s.d)};
-    };
-    std::vector<std::string> fields;
     std::string caption;
     if (auto* panel = dynamic_cast<TSelectPanel*>(component)) {
         caption = panel->Caption();
-        fields = {"0", panel->Name()};
-        for (const RuleSide& s : {BeginSide(), EndSide()})
-            for (std::string& field : side(s)) fields.push_back(std::move(field));
+        DynamicFieldEntries.push_back(NewRuleEntry(true, panel->Name(), kind, {BeginSide(), EndSide()}));
     } else if (dynamic_cast<TCustomEdit*>(component) && OptionCaption(texts, component->Name(), caption)) {
-        fields = {"1", component->Name()};
-        for (std::string& field : side(SingleSide())) fields.push_back(std::move(field));
+        DynamicFieldEntries.push_back(NewRuleEntry(false, component->Name(), kind, {SingleSide()}));
     } else {
         return;
     }
-    fields.push_back(kind);
     cbocondition->Items()->Add(caption);
-    DynamicFieldEntries.push_back(JoinFields(fields));
 }
 
 // ---- dynamic-field entries ---------------------------------------------------------------------
 
+std::vector<TfrmBaseOpt::RuleSide> TfrmBaseOpt::SidesOf(const std::string& entry) const {
+    if (IsRangeRuleEntry(entry)) return {BeginSide(), EndSide()};
+    return {SingleSide()};
+}
+
+bool TfrmBaseOpt::SelectedEntry(std::string& entry) const {
+    const int index = cbocondition->ItemIndex();
+    if (index < 0 || size_t(index) >= DynamicFieldEntries.size()) return false;
+    entry = DynamicFieldEntries[size_t(index)];
+    return true;
+}
+
 void TfrmBaseOpt::cboconditionChange(TObject*) {
     DynamicEditing = false;
-    const int index = cbocondition->ItemIndex();
-    if (index < 0 || size_t(index) >= DynamicFieldEntries.size()) return;
-    // A copy: the controls' own events would otherwise store into the entry while it loads.
-    const std::vector<std::string> fields = SplitFields(DynamicFieldEntries[size_t(index)]);
-    const bool range = fields[0] == "0";
-    if (fields.size() != (range ? 13u : 8u)) return;
+    std::string entry;
+    if (!SelectedEntry(entry)) return;
     {
+        // The controls' own events would otherwise store into the entry while it loads.
         const TFlagScope loading(loadingEntry_);
-        pnEdit->SetVisible(!range);
-        pnSp->SetVisible(range);
-        if (range) {
-            LoadSide(BeginSide(), fields, 2);
-            LoadSide(EndSide(), fields, 7);
-        } else {
-            LoadSide(SingleSide(), fields, 2);
+        try {
+            LoadRuleEntry(entry, SidesOf(entry));
+            pnEdit->SetVisible(!IsRangeRuleEntry(entry));
+            pnSp->SetVisible(IsRangeRuleEntry(entry));
+        } catch (const std::exception&) {
+            // A malformed entry leaves the controls as they were.
         }
-        ApplyEnabling();
     }
+    ApplyRuleEnabling(entry, SidesOf(entry));
     StoreDynamicFieldEntry();
 }
 
-void TfrmBaseOpt::LoadSide(const RuleSide& side, const std::vector<std::string>& fields, size_t first) {
-    const auto index = [](const std::string& text, const TComboBox* list) {
-        const int value = StrToIntDef(text, 0);
-        return value >= 0 && value < list->Items()->Count() ? value : 0;
-    };
-    side.ticked->SetChecked(fields[first] == "Y");
-    side.n->SetText(fields[first + 1]);
-    side.unit->SetItemIndex(index(fields[first + 2], side.unit));
-    side.mode->SetItemIndex(index(fields[first + 3], side.mode));
-    side.d->SetText(fields[first + 4]);
-}
-
-bool TfrmBaseOpt::SelectedEntryFields(std::vector<std::string>& fields) const {
-    const int index = cbocondition->ItemIndex();
-    if (index < 0 || size_t(index) >= DynamicFieldEntries.size()) return false;
-    fields = SplitFields(DynamicFieldEntries[size_t(index)]);
-    return fields.size() == (fields[0] == "0" ? 13u : 8u);
-}
-
-void TfrmBaseOpt::ApplyEnabling() {
-    std::vector<std::string> fields;
-    if (!SelectedEntryFields(fields)) return;
-    const bool yearMonth = fields.back() == "M";
-    const bool range = fields[0] == "0";
-    const auto apply = [&](const RuleSide& side, bool isEnd) {
-        const bool ticked = side.ticked->Checked();
-        side.n->SetEnabled(ticked);
-        if (yearMonth) {
-            if (isEnd) side.unit->SetItemIndex(1);
-            for (TWinControl* control : std::initializer_list<TWinControl*>{side.unit, side.mode, side.d})
-                control->SetEnabled(false);
-            return;
-        }
-        side.unit->SetEnabled(ticked);
-        side.mode->SetEnabled(ticked);
-        side.d->SetEnabled(ticked && side.mode->ItemIndex() == 0);
-    };
-    if (range) {
-        apply(BeginSide(), false);
-        apply(EndSide(), true);
-    } else {
-        apply(SingleSide(), false);
-    }
-}
-
 void TfrmBaseOpt::StoreDynamicFieldEntry() {
-    std::vector<std::string> fields;
-    if (!SelectedEntryFields(fields)) return;
-    const auto store = [&fields](const RuleSide& side, size_t first) {
-        fields[first] = side.ticked->Checked() ? "Y" : "N";
-        fields[first + 1] = SpinEntryText(*side.n);
-        fields[first + 2] = IntToStr(side.unit->ItemIndex());
-        fields[first + 3] = IntToStr(side.mode->ItemIndex());
-        fields[first + 4] = SpinEntryText(*side.d);
-    };
-    if (fields[0] == "0") {
-        store(BeginSide(), 2);
-        store(EndSide(), 7);
-    } else {
-        store(SingleSide(), 2);
-    }
-    DynamicFieldEntries[size_t(cbocondition->ItemIndex())] = JoinFields(fields);
+    std::string entry;
+    if (!SelectedEntry(entry)) return;
+    DynamicFieldEntries[size_t(cbocondition->ItemIndex())] = RuleEntryFromSides(entry, SidesOf(entry));
+}
+
+void TfrmBaseOpt::ApplyDynamicEnabling() {
+    std::string entry;
+    if (SelectedEntry(entry)) ApplyRuleEnabling(entry, SidesOf(entry));
 }
 
 void TfrmBaseOpt::DynamicCheckClick(TObject*) {
     if (loadingEntry_) return;
-    ApplyEnabling();
+    ApplyDynamicEnabling();
     StoreDynamicFieldEntry();
 }
 
 void TfrmBaseOpt::DynamicControlChange(TObject*) {
     if (loadingEntry_ || !DynamicEditing) return;
-    ApplyEnabling();
+    ApplyDynamicEnabling();
     StoreDynamicFieldEntry();
 }
 
@@ -1150,7 +1073,7 @@ bool TfrmBaseOpt::CollectOptions() {
 Variant TfrmBaseOpt::DynamicFieldList(const Variant& optionTexts, const Variant& optionValues) const {
     std::vector<Variant> list{Variant(0)};
     for (const std::string& entry : DynamicFieldEntries) {
-        const std::vector<std::string> fields = SplitFields(entry);
+        const std::vector<std::string> fields = SplitRuleEntry(entry);
         if (fields.size() < 2) continue;
         for (int p = optionTexts.LowBound(); p <= optionTexts.HighBound(); ++p) {
             if (!SameText(Trim(VarToStr(ElementOr(optionTexts[p], 1))), Trim(fields[1]))) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/BaseGene.h"
+#include "forms/DateRuleEntry.h"
 #include "platform/Variant.h"
 
 namespace krv {
@@ -212,15 +213,7 @@ class TfrmBaseOpt : public TfrmBaseGene {
     TMenuItem* miOKNoExit = nullptr;
 
 private:
-    // The controls of one side of a dynamic date: ticked, N, unit (week, month), mode (add, first,
-    // last day), D.
-    struct RuleSide {
-        TCheckBox* ticked;
-        TSpinEdit* n;
-        TComboBox* unit;
-        TComboBox* mode;
-        TSpinEdit* d;
-    };
+    using RuleSide = TDateRuleSide;
 
     void BuildScreen();
     void BuildDynamicPanels();
@@ -229,6 +222,8 @@ private:
     RuleSide SingleSide() const;
     RuleSide BeginSide() const;
     RuleSide EndSide() const;
+    // The sides an entry of that kind shows.
+    std::vector<RuleSide> SidesOf(const std::string& entry) const;
 
     static std::string ItemNames(const std::string& list);
     // Sets the required fields as this form's own handlers do.
@@ -242,9 +237,9 @@ private:
     void PrepareDynamicFields();
     Variant JobOptionTexts();
     void AddDynamicField(const std::string& name, const Variant& texts, const std::string& kind);
-    void LoadSide(const RuleSide& side, const std::vector<std::string>& fields, size_t first);
-    bool SelectedEntryFields(std::vector<std::string>& fields) const;
-    void ApplyEnabling();
+    // The selected entry; false when none is selected.
+    bool SelectedEntry(std::string& entry) const;
+    void ApplyDynamicEnabling();
 
     int CycleKind() const;
     bool CycleDefinitionComplete() const;
