@@ -18,15 +18,6 @@ namespace krv {
 
 namespace {
 
-constexpr char kFieldSeparator = '\x03';
-constexpr const char* kClassName = "TfrmGeneCondition";
-// Entry layouts: kind, name, one side (ticked, N, unit, mode, D) or two, then the value kind.
-constexpr size_t kSideFields = 5;
-constexpr size_t kSingleFields = 2 + kSideFields + 1;
-constexpr size_t kRangeFields = 2 + 2 * kSideFields + 1;
-constexpr int kMonthUnit = 1;
-constexpr int kAddDaysMode = 0;
-
 template <class T>
 T* Make(TComponent* owner, TWinControl* parent, const char* name) {
     T* control = new T(owner);
@@ -42,47 +33,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
         parts.push_back(text.substr(start, at - start));
     parts.push_back(text.substr(start));
     return parts;
-}
-
-std::vector<std::string> SplitFields(const std::string& entry) { return Split(entry, kFieldSeparator); }
-
-std::string JoinFields(const std::vector<std::string>& fields) {
-    std::string entry;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) entry += kFieldSeparator;
-        entry += fields[i];
-    }
-    return entry;
-}
-
-// A spin text as the entry stores it: an integer within the spin's range, "0" for no integer.
-std::string SpinEntryText(const TSpinEdit& spin) {
-    int64_t value = 0;
-    if (!TryStrToInt64(Trim(spin.Text()), value)) return "0";
-    const int64_t kept = std::clamp<int64_t>(value, spin.MinValue(), spin.MaxValue());
-    return std::to_string(kept);
-}
-
-// The values of one side as loaded from an entry, checked before any control changes.
-struct SideValues {
-    bool ticked;
-    std::string n;
-    int unit;
-    int mode;
-    std::string d;
-};
-
-int ListIndex(const std::string& text, const TComboBox& list) {
-    const int index = StrToInt(text);
-    if (index < 0 || index >= list.Items()->Count())
-        throw EConvertError("'" + text + "' is no item of " + list.Name());
-    return index;
-}
-
-std::string IntegerText(const std::string& text) {
-    int64_t value = 0;
-    if (!TryStrToInt64(Trim(text), value)) throw EConvertError("'" + text + "' is not an integer");
-    return std::to_string(value);
 }
 
 }  // namespace
@@ -342,80 +292,39 @@ std::string TfrmGeneCondition::EditCaption(TControl* edit, const Variant& option
 
 void TfrmGeneCondition::AddRuleEntry(const std::string& caption, bool range, const std::string& name) {
     cbodatecondition->Items()->Add(caption);
-    const std::string skeleton = JoinFields({range ? "0" : "1", name, "D"});
-    jobForm_->SchemeDateRules->Add(EntryFromControls(skeleton));
+    jobForm_->SchemeDateRules->Add(
+        NewRuleEntry(range, name, "D", range ? std::vector<RuleSide>{BeginSide(), EndSide()} : std::vector<RuleSide>{SingleSide()}));
 }
 
 bool TfrmGeneCondition::SelectedIsRange() const {
     const int index = cbodatecondition->ItemIndex();
     return index >= 0 && index < jobForm_->SchemeDateRules->Count() &&
-           jobForm_->SchemeDateRules->Strings(index).rfind("0", 0) == 0;
+           IsRangeRuleEntry(jobForm_->SchemeDateRules->Strings(index));
 }
 
-// Keeps kind, name and value kind of the stored entry; the sides come from the controls.
-std::string TfrmGeneCondition::EntryFromControls(const std::string& stored) const {
-    const std::vector<std::string> kept = SplitFields(stored);
-    const bool range = kept.front() == "0";
-    std::vector<std::string> fields{kept.front(), kept.size() > 1 ? kept[1] : ""};
-    for (const RuleSide& side : range ? std::vector<RuleSide>{BeginSide(), EndSide()}
-                                      : std::vector<RuleSide>{SingleSide()}) {
-        fields.push_back(side.ticked->Checked() ? "Y" : "N");
-        fields.push_back(SpinEntryText(*side.n));
-        fields.push_back(std::to_string(std::max(0, side.unit->ItemIndex())));
-        fields.push_back(std::to_string(std::max(0, side.mode->ItemIndex())));
-        fields.push_back(SpinEntryText(*side.d));
-    }
-    fields.push_back(kept.back());
-    return JoinFields(fields);
+std::vector<TfrmGeneCondition::RuleSide> TfrmGeneCondition::SidesOf(const std::string& entry) const {
+    if (IsRangeRuleEntry(entry)) return {BeginSide(), EndSide()};
+    return {SingleSide()};
 }
 
 void TfrmGeneCondition::StoreDateRuleEntry() {
     const int index = cbodatecondition->ItemIndex();
     TStringList& rules = *jobForm_->SchemeDateRules;
     if (index < 0 || index >= rules.Count()) return;
-    rules.SetStrings(index, EntryFromControls(rules.Strings(index)));
+    rules.SetStrings(index, RuleEntryFromSides(rules.Strings(index), SidesOf(rules.Strings(index))));
 }
 
 void TfrmGeneCondition::LoadEntry(const std::string& entry) {
-    const std::vector<std::string> fields = SplitFields(entry);
-    const bool range = !fields.empty() && fields.front() == "0";
-    if (fields.size() != (range ? kRangeFields : kSingleFields))
-        throw EConvertError("a date rule entry of " + std::to_string(fields.size()) + " fields");
-    const std::vector<RuleSide> sides = range ? std::vector<RuleSide>{BeginSide(), EndSide()}
-                                              : std::vector<RuleSide>{SingleSide()};
-    std::vector<SideValues> values;
-    for (size_t s = 0; s < sides.size(); ++s) {
-        const std::string* f = &fields[2 + s * kSideFields];
-        values.push_back({f[0] == "Y", IntegerText(f[1]), ListIndex(f[2], *sides[s].unit),
-                          ListIndex(f[3], *sides[s].mode), IntegerText(f[4])});
-    }
-    pnEdit->SetVisible(!range);
-    pnSp->SetVisible(range);
-    for (size_t s = 0; s < sides.size(); ++s) {
-        sides[s].ticked->SetChecked(values[s].ticked);
-        sides[s].n->SetText(values[s].n);
-        sides[s].unit->SetItemIndex(values[s].unit);
-        sides[s].mode->SetItemIndex(values[s].mode);
-        sides[s].d->SetText(values[s].d);
-    }
+    LoadRuleEntry(entry, SidesOf(entry));
+    pnEdit->SetVisible(!IsRangeRuleEntry(entry));
+    pnSp->SetVisible(IsRangeRuleEntry(entry));
 }
 
 void TfrmGeneCondition::ApplyEnabling() {
     const int index = cbodatecondition->ItemIndex();
     if (index < 0 || index >= jobForm_->SchemeDateRules->Count()) return;
-    const std::vector<std::string> fields = SplitFields(jobForm_->SchemeDateRules->Strings(index));
-    const bool days = fields.back() == "D";
-    const bool range = SelectedIsRange();
-    for (const RuleSide& side : range ? std::vector<RuleSide>{BeginSide(), EndSide()}
-                                      : std::vector<RuleSide>{SingleSide()}) {
-        const bool ticked = side.ticked->Checked();
-        side.n->SetEnabled(ticked);
-        side.unit->SetEnabled(days && ticked);
-        side.mode->SetEnabled(days && ticked);
-        side.d->SetEnabled(days && ticked && side.mode->ItemIndex() == kAddDaysMode);
-    }
-    // A year-month range end moves by months only.
-    if (!days && range) cboSetDay_E1->SetItemIndex(kMonthUnit);
+    const std::string entry = jobForm_->SchemeDateRules->Strings(index);
+    ApplyRuleEnabling(entry, SidesOf(entry));
 }
 
 // ---- handlers -----------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "forms/DateRuleEntry.h"
 #include "forms/KRForm.h"
 #include "platform/Variant.h"
 
@@ -82,14 +84,7 @@ class TfrmGeneCondition : public TKRForm {
     TSpinEdit* seSetDay_E2 = nullptr;
 
 private:
-    // The controls of one side of a rule: ticked, N, unit (week, month), mode (add, first, last), D.
-    struct RuleSide {
-        TCheckBox* ticked;
-        TSpinEdit* n;
-        TComboBox* unit;
-        TComboBox* mode;
-        TSpinEdit* d;
-    };
+    using RuleSide = TDateRuleSide;
 
     void BuildScreen();
     // One side's line inside a panel: the check box, "=预定运行日", N, unit, mode, D, "天".
@@ -104,7 +99,8 @@ private:
     void AddRuleEntry(const std::string& caption, bool range, const std::string& name);
     // Fills the controls from an entry; raises, having changed nothing, on a malformed entry.
     void LoadEntry(const std::string& entry);
-    std::string EntryFromControls(const std::string& stored) const;
+    // The sides an entry of that kind shows.
+    std::vector<RuleSide> SidesOf(const std::string& entry) const;
     void ApplyEnabling();
     bool SelectedIsRange() const;
     bool SchemeExists(const std::string& name);
