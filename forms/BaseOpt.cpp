@@ -705,11 +705,8 @@ void TfrmBaseOpt::PreparePeriodPage() {
     cboconditionChange(cbocondition);
     if (rdoEveryday->Checked()) rdoEverydayClick(rdoEveryday);
     else if (rdoEveryWeek->Checked()) rdoEveryWeekClick(rdoEveryWeek);
-    else if (rdoEveryMonth->Checked()) {
-        rdoEveryMonthClick(rdoEveryMonth);
-        if (rdomonth_2->Checked()) rdomonth_2Click(rdomonth_2);
-        else rdomonth_1Click(rdomonth_1);
-    } else if (rbEveryHour->Checked()) rbEveryHourClick(rbEveryHour);
+    else if (rdoEveryMonth->Checked()) rdoEveryMonthClick(rdoEveryMonth);
+    else if (rbEveryHour->Checked()) rbEveryHourClick(rbEveryHour);
 }
 
 void TfrmBaseOpt::PrepareDynamicFields() {
@@ -866,9 +863,11 @@ void TfrmBaseOpt::rdoEveryWeekClick(TObject*) {
     SetCycleRequired("meWeek,meStartDate");
 }
 
+// Only the fields of the chosen month option are required: a blank field of the other is unused.
 void TfrmBaseOpt::rdoEveryMonthClick(TObject*) {
     ShowCyclePanel(pnMonth, 110, 13);
-    SetCycleRequired("meMonth_M1,meMonth_D,meStartDate");
+    if (rdomonth_2->Checked()) rdomonth_2Click(rdomonth_2);
+    else rdomonth_1Click(rdomonth_1);
 }
 
 void TfrmBaseOpt::rdomonth_1Click(TObject*) { SetCycleRequired("meMonth_M1,meMonth_D,meStartDate"); }

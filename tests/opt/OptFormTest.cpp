@@ -50,6 +50,11 @@ TEST_F(OptFormTest, ThePeriodButtonSwitchesRunModePagesAndRequiredFields) {
     user.Click(f.rdoEveryday);
     EXPECT_TRUE(f.pnDay->Visible());
     EXPECT_FALSE(f.pnEveryHour->Visible()) << "switching from hours to days";
+    user.Click(f.rdoEveryMonth);
+    user.Click(f.rdomonth_2);
+    user.Click(f.rdoEveryday);
+    user.Click(f.rdoEveryMonth);
+    EXPECT_EQ(f.RequiredFields, "me01,meMonth_M2,meStartDate,edDate") << "only the chosen month option's fields";
     user.Click(f.rdoEveryWeek);
     user.Click(f.rbCycleRang_3);
     EXPECT_EQ(f.RequiredFields, "me01,meWeek,meStartDate,meEndDate,edDate");
