@@ -20,6 +20,7 @@
 #include "platform/ShellAPI.h"
 #include "platform/StdCtrls.h"
 #include "platform/UserDriver.h"
+#include "runtime/CodeConverter.h"
 #include "runtime/LibStrs.h"
 #include "tests/forms/BaseGeneFixture.h"
 
@@ -443,6 +444,29 @@ TEST_F(BaseGeneKeysTest, MalformedRightsClearTheFlagsAndTheScope) {
     form->ApplyUserRights(rights("P,DS,DEMO,YYYYYYYY", scope));
     EXPECT_EQ(form->DataScope, u"CO\x03" u"2\x03" u"A01\x03" u"A02\x03");
     EXPECT_EQ(form->rightsLoaded, int(std::size(cases)) + 1);
+}
+
+// A host on a Traditional Chinese system hands presets to a form it has not shown yet: the form is
+// translated then, and its caption shows the program name in BIG5.
+TEST(BaseGeneBig5PresetTest, PresetTranslatesAnUnshownFormAndItsCaption) {
+    struct SystemCodePage {
+        SystemCodePage() { SetSystemCodePage(950); }
+        ~SystemCodePage() { SetSystemCodePage(936); }
+    } big5System;
+    testing::SeededCompany company;
+    auto* form = Create<TfrmBaseGene>(nullptr);
+    ASSERT_TRUE(company.Start(*form, "/opt/krv/ZPNR42C.so")) << form->MessageTextLog;
+    const std::string name = form->CaptionName;
+    ASSERT_EQ(name, "自动摊提折旧作业");
+    ASSERT_FALSE(form->Converted);
+    form->ApplyPresetPackage(VarArrayOf({0}));
+    EXPECT_TRUE(form->Converted);
+    EXPECT_EQ(form->CaptionName, form->KrConverter->GbToBig5(name));
+    EXPECT_NE(form->CaptionName, name);
+    EXPECT_EQ(form->Caption().rfind(form->CaptionName + "[", 0), 0u) << form->Caption();
+    form->ApplyPresetPackage(VarArrayOf({0}));
+    EXPECT_EQ(form->CaptionName, form->KrConverter->GbToBig5(name)) << "converted once";
+    form->Free();
 }
 
 }  // namespace
