@@ -1576,7 +1576,8 @@ void TfrmBaseGene::FormKeyDown(TObject*, Word& key, TShiftState shift) {
     } else if (key == VK_F1) {
         ShowHelp();
     } else if (key == VK_F2) {
-        HandleLookupKey(key, ActiveControl());
+        // Job forms look at the control they are handed: there must be one.
+        if (TWinControl* active = ActiveControl()) HandleLookupKey(key, active);
     } else if (ctrl && shift.Contains(ssAlt) && key == 'V') {
         key = 0;
         ShellExecuteVerb(kPropertiesVerb, ModuleFileName);

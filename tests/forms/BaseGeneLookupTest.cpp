@@ -37,6 +37,16 @@ class TfrmZpnr41 : public TfrmBaseGene {
         spRange = Place<TSelectPanel>("spRange", tsOption1);
         gbPlain = Place<TGroupBox>("gbPlain", tsOption1);
         edInGroup = Place<TEdit>("edInGroup", gbPlain);
+        edCategory = Place<TEdit>("edCategory", tsOption1);
+        lblCategory = Place<TLabel>("lblCategory", tsOption1);
+        edCategory->OnExit = [this](TObject*) { CategoryExit(); };
+    }
+    // As a job form checks a code when it is left: its name beside it, or the message.
+    void CategoryExit() {
+        Variant name;
+        lblCategory->SetCaption(ValidateKey("ASTMA", "01", VarArrayOf({edCategory->Text()}), name, 1, "E")
+                                    ? VarToStr(name)
+                                    : std::string());
     }
     void HandleLookupKey(Word& key, TWinControl* control) override {
         TfrmBaseGene::HandleLookupKey(key, control);
@@ -54,6 +64,8 @@ class TfrmZpnr41 : public TfrmBaseGene {
     TSelectPanel* spRange = nullptr;
     TGroupBox* gbPlain = nullptr;
     TEdit* edInGroup = nullptr;
+    TEdit* edCategory = nullptr;
+    TLabel* lblCategory = nullptr;
     bool allColumns = false;
 };
 
@@ -322,6 +334,18 @@ TEST_F(BaseGeneLookupTest, KeysAreValidatedAgainstTheMasterTablesAndFailuresRepo
     Variant result;
     EXPECT_TRUE(form->ValidateKey("ASTMA", "01", VarArrayOf({"99"}), result, 1, "E"));
     EXPECT_TRUE(user.Dialogs().empty());
+}
+
+TEST_F(BaseGeneLookupTest, CodeTypedAndLeftIsCheckedAgainstItsMasterTable) {
+    Show();
+    ASSERT_TRUE(user.TypeInto(form->edCategory, "03\t"));
+    EXPECT_EQ(form->lblCategory->Caption(), "运输设备");
+    EXPECT_TRUE(user.Dialogs().empty());
+    ASSERT_TRUE(user.TypeInto(form->edCategory, "\b\b07\t"));
+    EXPECT_EQ(form->lblCategory->Caption(), "");
+    ASSERT_EQ(user.Dialogs().size(), 1u);
+    EXPECT_EQ(user.Dialogs()[0].text, "资料检查失败: 查询资料时发生错误");
+    EXPECT_EQ(form->MessageIdLog, "E;000001;查询资料时发生错误; ");
 }
 
 TEST_F(BaseGeneLookupTest, ValidatorAnswersOfEveryShapeAndFailure) {
