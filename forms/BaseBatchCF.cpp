@@ -143,6 +143,8 @@ void TfrmBaseBatch::InitProgramSettings() {
     TfrmBaseOpt::InitProgramSettings();
     ProgramType = "B";
     FrameworkOptionCount = 2;
+    // The slots for the framework's options, also in a form that adds none of its own.
+    SetOwnOptionCount(0);
     ShowCompletionMessage = true;
 }
 

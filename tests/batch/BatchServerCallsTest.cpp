@@ -140,6 +140,26 @@ TEST_F(BatchServerCallsTest, AcceptedRequestRunsOnTheServerWithTheTwelveArgument
     form->Free();
 }
 
+// A batch form with no options of its own still sends the log option and the print date.
+TEST_F(BatchServerCallsTest, BareBatchFormSendsTheFrameworkOptions) {
+    TSocketServer remote([this](const std::string&) { return ScriptedServer(); });
+    remote.Start("127.0.0.1", 0);
+    const BatchInstallation installation("localhost", remote.Port());
+    script_.request1 = Variant("20261213000001");
+    auto* form = Create<TfrmBaseBatch>(nullptr);
+    form->SetModuleFileName("/opt/krv/ZPNR42C.so");
+    form->HostServices = Variant(DispatchPtr(std::make_shared<THostServices>(database_)));
+    ASSERT_TRUE(form->Initialize(VarArrayOf({"DS", "DEMO", "DEMO", 0, ""})));
+    form->Show();
+    driver_.ClearDialogs();
+    form->btnQuery->Click();
+    ASSERT_EQ(script_.execArgs.size(), 12u) << form->MessageTextLog;
+    const Variant& values = script_.execArgs[8];
+    ASSERT_EQ(values.ElementCount(), 2);
+    EXPECT_EQ(VarToStr(values[values.LowBound()]), "N");
+    form->Free();
+}
+
 // The reason shows as the interface shows texts: a traditional-Chinese interface reads the
 // server's GB text in BIG5, converted once.
 TEST_F(BatchServerCallsTest, FailedServerRunShowsTheReasonAndEndsThere) {
