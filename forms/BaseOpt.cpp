@@ -587,7 +587,8 @@ void TfrmBaseOpt::LayoutSystemPage() {
         p.control->SetTop(p.top);
         p.control->SetTabOrder(p.tabOrder);
     }
-    pnlTime->SetBounds(15, 60, 200, 50);
+    pnlTime->SetWidth(200);
+    pnlTime->SetHeight(50);
     edDate->SetLeft(1);
     edDate->SetTop(1);
     const std::pair<TSpinEdit*, TLabel*> times[] = {{edHour, lblHour}, {edMin, lblMin}, {edSec, lblSec}};
@@ -617,14 +618,27 @@ void TfrmBaseOpt::SetRequiredFields(const std::string& list) {
     for (const std::string& item : ListItems(RequiredFields)) {
         const std::string name = Trim(item.substr(0, item.find(';')));
         if (ListHasItem(ItemNames(added), name) || ListHasItem(ItemNames(list), name)) continue;
-        auto* control = dynamic_cast<TWinControl*>(FindComponent(name));
-        if (!control) continue;
-        const bool framework = IsOnPage(control, tsOption2) || IsOnPage(control, tsPeriodOption);
+        if (!dynamic_cast<TWinControl*>(FindComponent(name))) continue;
+        const bool framework = IsFrameworkField(name);
         // Rebuilding keeps the job's own fields; the job form's own call keeps the framework's.
         if (RequiredListRebuilding && !framework) added = JoinLists({added, item});
         if (!RequiredListRebuilding && framework) added = JoinLists({added, name});
     }
     TfrmBaseGene::SetRequiredFields(JoinLists({list, added}));
+}
+
+// The job's own items of the required list: a run date asked for before the period button went
+// down belongs to the run mode, which the period page sets again.
+std::string TfrmBaseOpt::OwnRequiredFields() {
+    std::string own;
+    for (const std::string& item : ListItems(RequiredFields))
+        if (!IsFrameworkField(Trim(item.substr(0, item.find(';'))))) own = JoinLists({own, item});
+    return own;
+}
+
+bool TfrmBaseOpt::IsFrameworkField(const std::string& name) {
+    auto* control = dynamic_cast<TControl*>(FindComponent(name));
+    return control && (IsOnPage(control, tsOption2) || IsOnPage(control, tsPeriodOption));
 }
 
 // The names of a required list whose items may carry ";flag;part".
@@ -670,7 +684,7 @@ void TfrmBaseOpt::btnPeriodClick(TObject*) {
         tsPeriodOption->SetTabVisible(down);
         if (down) {
             if (PeriodPagePending) {
-                JobRequiredFields = RequiredFields;
+                JobRequiredFields = OwnRequiredFields();
                 for (TPanel* panel : {pnDay, pnWeek, pnMonth}) {
                     panel->SetLeft(110);
                     panel->SetTop(13);

@@ -226,6 +226,9 @@ private:
     std::vector<RuleSide> SidesOf(const std::string& entry) const;
 
     static std::string ItemNames(const std::string& list);
+    std::string OwnRequiredFields();
+    // The control of that name lies on the system or the period page.
+    bool IsFrameworkField(const std::string& name);
     // Sets the required fields as this form's own handlers do.
     void RebuildRequiredFields(const std::string& list);
     std::string MergedRequiredFields() const;

@@ -33,6 +33,11 @@ TEST_F(OptFormTest, ThePeriodButtonSwitchesRunModePagesAndRequiredFields) {
     EXPECT_TRUE(f.pnlCondition->Visible());
     user.TypeInto(f.me01, "202405");
     user.TypeInto(f.ed02, "20240513");
+    // A run time asked for before: the run date is the run mode's field, not the job's.
+    user.ClickTab(f.pgOption, 1);
+    user.Click(f.rdoExceptTime);
+    user.TypeInto(f.edDate, "20240513");
+    EXPECT_EQ(f.RequiredFields, "edDate,me01");
 
     ASSERT_TRUE(user.Click(f.btnPeriod));
     EXPECT_TRUE(f.btnPeriod->Down());
