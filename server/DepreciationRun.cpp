@@ -1,5 +1,6 @@
 #include "server/DepreciationRun.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -97,6 +98,87 @@ private:
     TKrADOQuery query_;
 };
 
+// Rows written many to a statement: a large ledger then costs a few hundred round trips to a
+// database server instead of one per asset. `text(n)` gives the statement for n rows, whose
+// parameters come row by row, each row's in the order of `columns`.
+class TRowBatch {
+public:
+    using TextOf = std::function<std::string(const std::vector<std::string>& params)>;
+
+    TRowBatch(TKrADOConnection& database, std::vector<std::string> columns, TextOf text)
+        : database_(database), columns_(std::move(columns)), text_(std::move(text)) {}
+
+    void Add(std::vector<Variant> row) {
+        for (Variant& value : row) pending_.push_back(std::move(value));
+        if (pending_.size() == kBatchRows * columns_.size()) Flush();
+    }
+    // Writes what is pending; the run calls it before reading what the rows change.
+    void Flush() {
+        if (pending_.empty()) return;
+        const size_t rows = pending_.size() / columns_.size();
+        if (rows == kBatchRows) {
+            if (!full_) full_ = std::make_unique<TStatement>(database_, Text(rows));
+            full_->Exec(pending_);
+        } else {
+            TStatement(database_, Text(rows)).Exec(pending_);
+        }
+        pending_.clear();
+    }
+
+private:
+    static constexpr size_t kBatchRows = 200;
+
+    // Parameter names of each row: the column's name and the row's number.
+    std::string Text(size_t rows) const {
+        std::vector<std::string> params;
+        for (size_t r = 0; r < rows; ++r)
+            for (const std::string& column : columns_) params.push_back(":" + column + IntToStr(int(r)));
+        return text_(params);
+    }
+
+    TKrADOConnection& database_;
+    std::vector<std::string> columns_;
+    TextOf text_;
+    std::vector<Variant> pending_;
+    std::unique_ptr<TStatement> full_;  // the statement of a full batch, mapped once
+};
+
+// Joins the row groups of `params` (each `width` long) as "(…, …), (…, …)".
+std::string ValuesRows(const std::vector<std::string>& params, size_t width) {
+    std::string text;
+    for (size_t i = 0; i < params.size(); ++i)
+        text += (i % width ? ", " : i ? "), (" : "(") + params[i];
+    return text + ")";
+}
+
+// The lines of a document, written in batches.
+TRowBatch DocumentLines(TKrADOConnection& database) {
+    static const std::vector<std::string> columns = {"T", "N", "L", "A", "AMT", "BEFORE", "AFTER", "NET",
+                                                     "U", "SB", "SA", "D", "E", "C", "LM"};
+    return TRowBatch(database, columns, [](const std::vector<std::string>& params) {
+        return "INSERT INTO ASTTB (TB001, TB002, TB003, TB004, TB005, TB006, TB007, TB008, TB009, TB010, TB011, "
+               "TB012, TB013, TB014, TB015) VALUES " + ValuesRows(params, columns.size());
+    });
+}
+
+// Changes of the asset ledger, written in batches: each row sets an asset's accumulated
+// depreciation, state, net value and last month, and adds to its units (a negative number takes
+// them back). Parameters reach the statement as untyped values, hence the casts.
+TRowBatch LedgerChanges(TKrADOConnection& database) {
+    static const std::vector<std::string> columns = {"A", "ACC", "ST", "DU", "NET", "LM"};
+    return TRowBatch(database, columns, [](const std::vector<std::string>& params) {
+        std::string rows;
+        for (size_t i = 0; i < params.size(); i += columns.size()) {
+            rows += i ? " UNION ALL SELECT " : "SELECT ";
+            for (size_t c = 0; c < columns.size(); ++c)
+                rows += (c ? ", " : "") + params[i + c] + (i ? "" : " AS " + columns[c]);
+        }
+        return "UPDATE ASTMB SET MB008 = CAST(V.ACC AS NUMERIC(18,2)), MB010 = V.ST, "
+               "MB013 = MB013 + CAST(V.DU AS BIGINT), MB017 = CAST(V.NET AS NUMERIC(18,2)), MB018 = V.LM "
+               "FROM (" + rows + ") V WHERE ASTMB.MB001 = V.A";
+    });
+}
+
 std::string Text(const TKrADOQuery& rows, int column) { return Trim(rows.Fields(column).AsString()); }
 Money Amount(const TKrADOQuery& rows, int column) { return MoneyFromValue(rows.Fields(column).Value()); }
 
@@ -139,19 +221,18 @@ void UndoDocument(TKrADOConnection& database, const ExistingDocument& document) 
     TStatement page(database,
                     "SELECT TB003, TB004, TB005, TB006, TB008, TB009, TB010, TB015 FROM ASTTB "
                     "WHERE TB001 = :T AND TB002 = :N AND TB003 > :L ORDER BY TB003 LIMIT " + IntToStr(kPageSize));
-    TStatement restore(database,
-                       "UPDATE ASTMB SET MB008 = :ACC, MB010 = :ST, MB013 = MB013 - :U, MB017 = :NET, MB018 = :LM "
-                       "WHERE MB001 = :A");
+    TRowBatch restore = LedgerChanges(database);
     for (int last = 0;;) {
         TKrADOQuery& lines = page.Open({document.type, document.number, last});
         if (lines.Eof()) break;
         for (; !lines.Eof(); lines.Next()) {
             last = lines.Fields(0).AsInteger();
             const Money netBefore = Amount(lines, 4) + Amount(lines, 2);
-            restore.Exec({Amount(lines, 3).ToString(), Text(lines, 6), lines.Fields(5).AsLargeInt(),
-                          netBefore.ToString(), Text(lines, 7), Text(lines, 1)});
+            restore.Add({Text(lines, 1), Amount(lines, 3).ToString(), Text(lines, 6), -lines.Fields(5).AsLargeInt(),
+                         netBefore.ToString(), Text(lines, 7)});
         }
     }
+    restore.Flush();
     const std::vector<Variant> key{document.type, document.number};
     TStatement(database, "DELETE FROM ASTTB WHERE TB001 = :T AND TB002 = :N").Exec(key);
     TStatement(database, "DELETE FROM ASTTA WHERE TA001 = :T AND TA002 = :N").Exec(key);
@@ -241,13 +322,8 @@ public:
           type_(type),
           number_(yearMonth + "0001"),
           units_(UnitsOfMonth(database, yearMonth)),
-          line_(database,
-                "INSERT INTO ASTTB (TB001, TB002, TB003, TB004, TB005, TB006, TB007, TB008, TB009, TB010, TB011, "
-                "TB012, TB013, TB014, TB015) VALUES (:T, :N, :L, :A, :AMT, :BEFORE, :AFTER, :NET, :U, :SB, :SA, "
-                ":D, :E, :C, :LM)"),
-          ledger_(database,
-                  "UPDATE ASTMB SET MB008 = :ACC, MB010 = :ST, MB013 = MB013 + :U, MB017 = :NET, MB018 = :YM "
-                  "WHERE MB001 = :A") {}
+          lines_(DocumentLines(database)),
+          ledger_(LedgerChanges(database)) {}
 
     const std::string& Number() const { return number_; }
     int Count() const { return count_; }
@@ -264,6 +340,8 @@ public:
                     Depreciate(rows);
             }
         }
+        lines_.Flush();
+        ledger_.Flush();
     }
 
 private:
@@ -285,10 +363,10 @@ private:
         const std::string department = Text(row, kDepartment);
         const std::string expense = OrDefault(Text(row, kExpenseAccount), Text(row, kCategoryExpense));
         const std::string accumulated = OrDefault(Text(row, kAccumulatedAccount), Text(row, kCategoryAccumulated));
-        line_.Exec({type_, number_, ++count_, asset.assetNo, amount.ToString(), asset.accumulated.ToString(),
+        lines_.Add({type_, number_, ++count_, asset.assetNo, amount.ToString(), asset.accumulated.ToString(),
                     after.ToString(), net.ToString(), monthUnits, stateBefore, stateAfter, department, expense,
                     accumulated, Text(row, kLastMonth)});
-        ledger_.Exec({after.ToString(), stateAfter, monthUnits, net.ToString(), yearMonth_, asset.assetNo});
+        ledger_.Add({asset.assetNo, after.ToString(), stateAfter, monthUnits, net.ToString(), yearMonth_});
         voucher_.Add(expense, accumulated, department, amount);
     }
 
@@ -297,7 +375,7 @@ private:
     YearMonth month_;
     std::string yearMonth_, type_, number_;
     std::unordered_map<std::string, std::int64_t> units_;
-    TStatement line_, ledger_;
+    TRowBatch lines_, ledger_;
     TVoucherBuilder voucher_;
     int count_ = 0;
 };

@@ -355,6 +355,31 @@ TYPED_TEST(DepreciationRunTest, TwoRunsOfOneMonthAtOnceBookItOnce) {
         EXPECT_EQ(this->MoneyValue("SELECT MB008 FROM ASTMB WHERE MB001 = :A", {asset}), line.after) << asset;
 }
 
+// A ledger larger than a page of assets and than a batch of written rows: every asset is booked
+// once, and running the month again gives the same.
+TYPED_TEST(DepreciationRunTest, ALargeLedgerIsBookedWholeAcrossPagesAndBatches) {
+    constexpr int kAdded = 2150;
+    this->db_.RunInTransaction([&] {
+        TKrADOQuery insert(nullptr);
+        insert.SetConnection(&this->db_);
+        insert.SetSQL("INSERT INTO ASTMB (MB001, MB002, MB003, MB004, MB005, MB006, MB007, MB008, MB009, MB010, MB017) "
+                      "VALUES (:A, 'X', '04', '20241215', '1200.00', 120, '0.00', '120.00', '202412', '1', '1080.00')");
+        for (int i = 0; i < kAdded; ++i) {
+            insert.Parameters().Items(0).SetValue(Format("GX%.5d", {i}));
+            insert.ExecSQL();
+        }
+    });
+    for (int run = 0; run < 2; ++run) {
+        const DepreciationOutcome outcome = this->Run(Options("202601"));
+        EXPECT_EQ(outcome.assetCount, 28 + kAdded);
+        EXPECT_EQ(outcome.total.ToString(), "112457.94");
+        EXPECT_EQ(this->Value("SELECT COUNT(*) FROM ASTMB WHERE MB001 LIKE 'GX%' AND MB008 = 130 AND MB017 = 1070 "
+                              "AND MB018 = '202601'"),
+                  std::to_string(kAdded));
+        this->ExpectBalancedVoucher("202601");
+    }
+}
+
 // The host's report of the run: the document's head, its lines in columns, the voucher balancing.
 TYPED_TEST(DepreciationRunTest, TheReportShowsTheLatestDocumentAndItsVoucher) {
     EXPECT_EQ(LedgerReport(this->db_), AnsiToUtf8("折旧单: 尚无\n"));
