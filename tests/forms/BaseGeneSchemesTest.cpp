@@ -93,12 +93,16 @@ class TfrmScheme : public TfrmBaseGene {
         return true;
     }
     void BeforeRestoreControl(TControl* control, const std::string&) override { Restored.push_back(control->Name()); }
+    void AfterRestoreControl(TControl* control, const std::string& line) override {
+        AfterRestored.push_back(control->Name() + "=" + line);
+    }
 
     int OwnSlots = 2;
     int FilledSlots = 2;
     bool ShortTexts = false;
     int OpenedCount = 0;
     std::vector<std::string> Restored;
+    std::vector<std::string> AfterRestored;
     TMaskEdit* edDue;
     TMaskEdit* meMonth;
     TSelectPanel* spPeriod;
@@ -324,6 +328,24 @@ TEST_F(SchemeFormTest, FloatCharacterAndSetPropertiesComeBackAndWideOnesArePasse
     EXPECT_EQ(kinds->Wide, 'w');
     EXPECT_EQ(kinds->Note, u"n");
     EXPECT_EQ(form_->Restored.size(), 6u) << "every pair is announced, also those passed over";
+}
+
+TEST_F(SchemeFormTest, HooksRunAroundEachControlButAfterwardsNotForPanels) {
+    const std::string names = "chkFlag.checked;spAssets.style;cboKind.itemindex";
+    ASSERT_TRUE(form_->RestoreOptions(names, Lines({"True", Fields({"sp_Discrete", "A\x04"}), "1"})));
+    EXPECT_EQ(form_->Restored, (std::vector<std::string>{"chkFlag", "spAssets", "cboKind"}));
+    EXPECT_EQ(form_->AfterRestored, (std::vector<std::string>{"chkFlag=True", "cboKind=1"}));
+}
+
+TEST_F(SchemeFormTest, PanelValuesForTheServerByMode) {
+    Variant values = VarArrayCreate(1, 2);
+    form_->spPeriod->SetBeginText("A");
+    form_->spPeriod->SetEndText("B");
+    form_->PutPanelValue(form_->spPeriod, values, 1);
+    form_->spAssets->AddRow({"A001", "车床"});
+    form_->spAssets->AddRow({"A002", "铣床"});
+    form_->PutPanelValue(form_->spAssets, values, 2);
+    EXPECT_EQ(testing::Describe(values), "[[\x04,A,B],[\x05,[A001,车床],[A002,铣床]]]");
 }
 
 TEST_F(SchemeFormTest, UserChoiceInRangeModeSavesBothEditsAndSetsTheCheckBoxOnRestore) {
@@ -638,8 +660,13 @@ void SchemeServerTest::EndToEnd() {
     EXPECT_EQ(Genes()[0].substr(0, Genes()[0].find('|')), "年结");
     EXPECT_TRUE(form_->ClientDataSet1->FindKey({"年结", "DS", "SCHEME"}));
     form_->edDue->SetText("2024/07/20");
-    Open("年结");
+    form_->lstCondition->UserSelect(Item("年结"));
+    user_.DblClick(form_->lstCondition);
     EXPECT_EQ(form_->edDue->Text(), "2024/06/01");
+    form_->edDue->SetText("2024/07/20");
+    form_->N2->Click();  // the popup menu's item
+    EXPECT_EQ(form_->edDue->Text(), "2024/06/01");
+    EXPECT_EQ(form_->OpenedCount, 3);
 
     // Delete, answered No, then Yes.
     form_->lstCondition->UserSelect(Item("年结"));
