@@ -229,6 +229,11 @@ TYPED_TEST(DirectRunTest, BrokenDefinitionsArePassedOver) {
     TfrmBaseBatch* form = StartBatchForm(database, this->Db());
     this->ExpectRecordedRun(form, this->ClickDirectRun(form), this->Today() + "000001");
     EXPECT_EQ(Notices(database).size(), 2u);
+    const std::string alerts =
+        ReadFile(installation.Folder() + "/Log/Alert_TfrmBaseBatch_" + this->Today() + ".log");
+    for (const char* skipped : {"N050/0001 skipped: its XML does not load", "N051/0001 skipped: it has no element",
+                                "N052/0001 skipped: it has no attribute"})
+        EXPECT_NE(alerts.find(skipped), std::string::npos) << alerts;
     form->Free();
 }
 
