@@ -19,6 +19,7 @@ constexpr int kPageSize = 2000;
 
 const char kInUse[] = "1";
 const char kFullyDepreciated[] = "2";
+const char kIdle[] = "3";
 const char kWrittenOff[] = "4";
 
 [[noreturn]] void Refuse(const std::string& reason) { throw EDepreciationRefused(reason); }
@@ -99,8 +100,8 @@ private:
 };
 
 // Rows written many to a statement: a large ledger then costs a few hundred round trips to a
-// database server instead of one per asset. `text(n)` gives the statement for n rows, whose
-// parameters come row by row, each row's in the order of `columns`.
+// database server instead of one per asset. `text` makes the statement from the parameter names of
+// its rows, given row by row, each row's in the order of `columns`.
 class TRowBatch {
 public:
     using TextOf = std::function<std::string(const std::vector<std::string>& params)>;
@@ -276,10 +277,15 @@ enum AssetColumn {
     kCategoryAccumulated
 };
 
+// States are tested here rather than in the statement: a server without statistics of a freshly
+// loaded ledger then still walks the key's index instead of sorting the whole ledger per page.
 const char kAssetPage[] =
     "SELECT MB001, MB003, MB004, MB005, MB006, MB007, MB008, MB010, MB011, MB012, MB013, MB014, MB015, MB016, "
     "MB018, MB019, MA006, MA007 FROM ASTMB JOIN ASTMA ON MA001 = MB003 "
-    "WHERE MB001 > :LAST AND MB010 IN ('1', '3') ORDER BY MB001 LIMIT ";
+    "WHERE MB001 > :LAST ORDER BY MB001 LIMIT ";
+
+// In use or idle: assets fully depreciated or written off are not depreciated.
+bool IsDepreciating(const std::string& state) { return state == kInUse || state == kIdle; }
 
 DepreciationMethod MethodOf(const std::string& assetNo, const std::string& code) {
     if (code == "1") return DepreciationMethod::StraightLine;
@@ -336,7 +342,8 @@ public:
             if (rows.Eof()) break;
             for (; !rows.Eof(); rows.Next()) {
                 last = Text(rows, kNumber);
-                if (conditions_.categories.Contains(Text(rows, kCategory)) && conditions_.assets.Contains(last))
+                if (IsDepreciating(Text(rows, kState)) && conditions_.categories.Contains(Text(rows, kCategory)) &&
+                    conditions_.assets.Contains(last))
                     Depreciate(rows);
             }
         }
