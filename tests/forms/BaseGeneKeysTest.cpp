@@ -255,6 +255,12 @@ TEST_F(BaseGeneKeysTest, EnterMovesToTheNextFieldAndPageEndFieldsTurnThePage) {
     EXPECT_EQ(meNotes->Lines()->Count(), 3) << "the third line's Enter turns the page";
     EXPECT_EQ(form->pgOption->ActivePage(), form->tsOption2);
     EXPECT_EQ(okClicks, 0);
+
+    // On a button Enter is a click, and goes no further.
+    ASSERT_TRUE(user.Focus(form->btnOk));
+    user.Type("\r");
+    EXPECT_EQ(okClicks, 1);
+    EXPECT_EQ(user.FocusedControl(), form->btnOk);
 }
 
 TEST_F(BaseGeneKeysTest, EnterInAGridWalksItsCellsAndAddsARowAtTheEnd) {
