@@ -63,6 +63,7 @@ TAppServer::TAppServer(const std::string& connectionString, Log log) : log_(std:
     // machine may lose the last jobs, never corrupt the file.
     sqlite_ = IsSQLiteConnection(connectionString);
     if (sqlite_) database_->Execute("PRAGMA synchronous = NORMAL");
+    UpgradeJobQueue(*database_);
     provided_ = VarArrayCreate(0, -1);
     RegisterMethods();
 }

@@ -57,8 +57,7 @@ const char* const kTables[] = {
     "CREATE TABLE KRVJOB (JB001 VARCHAR(14) NOT NULL PRIMARY KEY, JB002 VARCHAR(1) NOT NULL, "
     "JB003 VARCHAR(10) NOT NULL, JB004 VARCHAR(60) NOT NULL, JB005 TEXT NOT NULL, "
     "JB006 INTEGER NOT NULL, JB007 TEXT NOT NULL, JB008 TEXT NOT NULL, JB009 DOUBLE PRECISION NOT NULL, "
-    "JB010 VARCHAR(14) NOT NULL, JB011 INTEGER NOT NULL DEFAULT 0, JB012 DOUBLE PRECISION NOT NULL DEFAULT 0, "
-    "JB013 TEXT NOT NULL DEFAULT '', JB014 TEXT NOT NULL DEFAULT '', JB015 TEXT NOT NULL DEFAULT '')",
+    "JB010 VARCHAR(14) NOT NULL)",
     "CREATE TABLE KRVJOBSEQ (QS001 VARCHAR(8) NOT NULL PRIMARY KEY, QS002 INTEGER NOT NULL)",
 };
 
@@ -367,15 +366,50 @@ void SeedSchemesAndNotices(TKrADOConnection& c) {
 
 }  // namespace
 
-bool HasCompanyTables(TKrADOConnection& connection) {
+namespace {
+
+// The statement runs: the tables and columns it names exist.
+bool Answers(TKrADOConnection& connection, const std::string& sql) {
     TKrADOQuery probe(nullptr);
     probe.SetConnection(&connection);
-    probe.SetSQL("SELECT COUNT(*) N FROM ADMMB WHERE 1 = 0");
+    probe.SetSQL(sql);
     try {
         probe.Open();
         return true;
     } catch (const EDatabaseError&) {
         return false;
+    }
+}
+
+// What the queue keeps with a job besides its package, added after the first layout of KRVJOB: run
+// mode, run time, schedule record, dynamic date list, receivers.
+const char* const kJobScheduleColumns[][2] = {
+    {"JB011", "INTEGER NOT NULL DEFAULT 0"}, {"JB012", "DOUBLE PRECISION NOT NULL DEFAULT 0"},
+    {"JB013", "TEXT NOT NULL DEFAULT ''"},   {"JB014", "TEXT NOT NULL DEFAULT ''"},
+    {"JB015", "TEXT NOT NULL DEFAULT ''"},
+};
+
+}  // namespace
+
+bool HasCompanyTables(TKrADOConnection& connection) {
+    return Answers(connection, "SELECT COUNT(*) N FROM ADMMB WHERE 1 = 0");
+}
+
+void UpgradeJobQueue(TKrADOConnection& connection) {
+    const auto current = [&] { return Answers(connection, "SELECT JB015 FROM KRVJOB WHERE 1 = 0"); };
+    if (!Answers(connection, "SELECT JB001 FROM KRVJOB WHERE 1 = 0") || current()) return;
+    // Probed before the transaction: a failed statement inside one ends it on some engines.
+    std::vector<std::string> missing;
+    for (const auto& [column, type] : kJobScheduleColumns)
+        if (!Answers(connection, std::string("SELECT ") + column + " FROM KRVJOB WHERE 1 = 0"))
+            missing.push_back(std::string("ALTER TABLE KRVJOB ADD COLUMN ") + column + " " + type);
+    try {
+        connection.RunInTransaction([&] {
+            for (const std::string& statement : missing) connection.Execute(statement);
+        });
+    } catch (const EDatabaseError&) {
+        // Another server on the database upgraded it at the same time.
+        if (!current()) throw;
     }
 }
 
@@ -385,6 +419,8 @@ void CreateCompanyDatabase(TKrADOConnection& connection) {
     connection.RunInTransaction([&] {
         for (const char* table : kTables) connection.Execute(table);
         for (const char* table : AssetLedgerTables) connection.Execute(table);
+        for (const auto& [column, type] : kJobScheduleColumns)
+            connection.Execute(std::string("ALTER TABLE KRVJOB ADD COLUMN ") + column + " " + type);
         SeedPrograms(connection);
         SeedAssets(connection);
         SeedSettings(connection);

@@ -37,6 +37,10 @@ bool HasCompanyTables(TKrADOConnection& connection);
 // Raises EDatabaseError when the database already holds the company tables.
 void CreateCompanyDatabase(TKrADOConnection& connection);
 
+// Brings the job queue of a company database made by an earlier version to the current layout;
+// the jobs it holds stay, with the defaults of a job for the queue. Does nothing when current.
+void UpgradeJobQueue(TKrADOConnection& connection);
+
 // The connection string for a database named either by a connection string or by a plain file
 // path. A path that names no file yet becomes an empty SQLite file first, so that a new company
 // database can be made in it (its folder must exist).

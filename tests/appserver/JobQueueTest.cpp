@@ -12,6 +12,7 @@
 #include "runtime/LibStrs.h"
 #include "server/AppServer.h"
 #include "tests/appserver/Daemon.h"
+#include "tests/db/OwnQuery.h"
 #include "tests/server/CompanyDb.h"
 
 namespace krv {
@@ -101,6 +102,38 @@ TYPED_TEST(JobQueueTest, JobsKeepTheirScheduleAndReceiversAndListAlikeEverywhere
     EXPECT_TRUE(second[5].IsEmpty());
     EXPECT_TRUE(second[6].IsEmpty());
     EXPECT_EQ(VarToStr(second[7]), "");
+}
+
+// A queue kept by an earlier version: its jobs stay and the new columns take the defaults of a job for
+// the queue, once, whichever server opens the database first.
+TYPED_TEST(JobQueueTest, AnEarlierQueueIsBroughtUpToDateWithItsJobs) {
+    std::string hex;
+    for (unsigned char byte : EncodeVariant(Package(VarArrayCreate(1, 12)))) hex += Format("%.2X", {int(byte)});
+    for (const std::string& sql :
+         {std::string("DROP TABLE KRVJOB"),
+          std::string("CREATE TABLE KRVJOB (JB001 VARCHAR(14) NOT NULL PRIMARY KEY, JB002 VARCHAR(1) NOT NULL, "
+                      "JB003 VARCHAR(10) NOT NULL, JB004 VARCHAR(60) NOT NULL, JB005 TEXT NOT NULL, "
+                      "JB006 INTEGER NOT NULL, JB007 TEXT NOT NULL, JB008 TEXT NOT NULL, "
+                      "JB009 DOUBLE PRECISION NOT NULL, JB010 VARCHAR(14) NOT NULL)"),
+          "INSERT INTO KRVJOB VALUES ('20240513000001', 'Q', 'queued', '', '" + hex +
+              "', 0, '', '', 0, '20240513083000')"}) {
+        dbtest::OwnQuery statement(this->ConnectionString(), sql);
+        statement.Query().ExecSQL();
+    }
+    RegisterAppServer(this->ConnectionString());
+    const Variant first = CreateOleObject(kAppServerClassName);
+    const Variant second = CreateOleObject(kAppServerClassName);
+    const std::string queued = TAppServerCall::Request(second, Package(Environment(1, Variant(), "N")));
+    ASSERT_NE(queued, "ERROR") << TAppServerCall::ErrorDescript(second);
+    const Variant rows = DispatchCall(first, "ListJobs", {})[1];
+    UnregisterComObjectFactory(kAppServerClassName);
+    ASSERT_EQ(rows.ElementCount(), 2);
+    EXPECT_EQ(VarToStr(rows[0][0]), "20240513000001");
+    EXPECT_EQ(rows[0][3].AsInteger(), 0);
+    EXPECT_EQ(VarToStr(rows[0][8]), "20240513083000");
+    EXPECT_EQ(VarToStr(rows[1][0]), queued);
+    EXPECT_EQ(rows[1][3].AsInteger(), 1);
+    EXPECT_EQ(VarToStr(rows[1][7]), "N");
 }
 
 }  // namespace
