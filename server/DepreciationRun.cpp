@@ -164,19 +164,15 @@ TRowBatch DocumentLines(TKrADOConnection& database) {
 
 // Changes of the asset ledger, written in batches: each row sets an asset's accumulated
 // depreciation, state, net value and last month, and adds to its units (a negative number takes
-// them back). Parameters reach the statement as untyped values, hence the casts.
+// them back). The rows are a VALUES list, whose columns both engines name column1, column2 …, and
+// which a server plans far faster than as many SELECTs; its values arrive untyped, hence the casts.
 TRowBatch LedgerChanges(TKrADOConnection& database) {
     static const std::vector<std::string> columns = {"A", "ACC", "ST", "DU", "NET", "LM"};
     return TRowBatch(database, columns, [](const std::vector<std::string>& params) {
-        std::string rows;
-        for (size_t i = 0; i < params.size(); i += columns.size()) {
-            rows += i ? " UNION ALL SELECT " : "SELECT ";
-            for (size_t c = 0; c < columns.size(); ++c)
-                rows += (c ? ", " : "") + params[i + c] + (i ? "" : " AS " + columns[c]);
-        }
-        return "UPDATE ASTMB SET MB008 = CAST(V.ACC AS NUMERIC(18,2)), MB010 = V.ST, "
-               "MB013 = MB013 + CAST(V.DU AS BIGINT), MB017 = CAST(V.NET AS NUMERIC(18,2)), MB018 = V.LM "
-               "FROM (" + rows + ") V WHERE ASTMB.MB001 = V.A";
+        return "UPDATE ASTMB SET MB008 = CAST(V.column2 AS NUMERIC(18,2)), MB010 = V.column3, "
+               "MB013 = MB013 + CAST(V.column4 AS BIGINT), MB017 = CAST(V.column5 AS NUMERIC(18,2)), "
+               "MB018 = V.column6 FROM (VALUES " + ValuesRows(params, columns.size()) +
+               ") V WHERE ASTMB.MB001 = V.column1";
     });
 }
 
