@@ -61,16 +61,19 @@ void OptFormTest::SetUp() {
     connection.SetConnectionString(database_);
     connection.Open();
     CreateCompanyDatabase(connection);
-    // The client settings name the server on this machine: the server object lives in this process.
+    PointAt("127.0.0.1", 211);
+    RegisterAppServer(database_);
+    server_ = CreateOleObject(kAppServerClassName);
+    host_ = std::make_shared<THostServices>(database_);
+}
+
+void OptFormTest::PointAt(const std::string& address, int port) {
     const std::string registry = folder_.Path() + "/registry.reg";
     std::ofstream(registry) << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
                             << "\"ClientPath\"=\"" << folder_.Path() << "/\"\r\n";
     std::ofstream(folder_.Path() + "/CorvantisC.ini")
-        << "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n";
+        << "[Server Information]\r\nComputerName=" << address << "\r\nServerPort=" << port << "\r\n";
     SetRegistryFilePath(registry);
-    RegisterAppServer(database_);
-    server_ = CreateOleObject(kAppServerClassName);
-    host_ = std::make_shared<THostServices>(database_);
 }
 
 void OptFormTest::TearDown() {

@@ -54,6 +54,8 @@ protected:
 
     // A new form, initialized as the host starts it and shown.
     TfrmZpnr41* OpenForm();
+    // The client settings name the application server: 127.0.0.1 is the one in this process.
+    void PointAt(const std::string& address, int port);
     // The queue as the server lists it: [names, rows].
     Variant Jobs() const;
     // The package of a queued job as the server keeps it.

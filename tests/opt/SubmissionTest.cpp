@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/SysUtils.h"
+#include "tests/appserver/Daemon.h"
 #include "tests/opt/OptFormFixture.h"
 
 namespace krv::opttest {
@@ -173,6 +174,38 @@ TEST_F(OptFormTest, EachRunModeAndCycleReachesTheQueueSlotBySlot) {
         EXPECT_EQ(Describe(row[5]), periodic ? c.schedule : "<empty>");
         EXPECT_EQ(VarToStr(row[7]), "");
     }
+}
+
+// The daemon on the same database receives from the form what the server in this process receives.
+TEST_F(OptFormTest, ThroughTheDaemonTheQueueReceivesTheSamePackage) {
+    apptest::Daemon daemon(database_, folder_.Path() + "/daemon.log");
+    ASSERT_TRUE(daemon.Running()) << daemon.Log();
+    std::vector<std::string> packages;
+    for (const bool local : {true, false}) {
+        SCOPED_TRACE(local ? "in process" : "daemon");
+        if (!local) PointAt("localhost", daemon.Port());
+        TfrmZpnr41& f = *OpenForm();
+        EXPECT_EQ(f.LocalServer, local);
+        FillOptions(f, user);
+        Periodic(f, user);
+        user.Click(f.rdoEveryWeek);
+        Pick(user, f.cboDayofWeek, 3);
+        f.cbocondition->UserSelect(2);
+        user.Click(f.edChangeDate);
+        user.TypeInto(f.seDay1, "\b-1");
+        user.ClickTab(f.pgOption, 1);
+        user.Click(f.chkNotify);
+        ASSERT_TRUE(user.Click(f.btnOk));
+        Application->ProcessMessages();
+        const Variant rows = Jobs()[1];
+        ASSERT_EQ(rows.ElementCount(), local ? 1 : 2) << testing::PrintToString(Shown());
+        Variant package = StoredPackage(VarToStr(rows[rows.HighBound()][0]));
+        package[0][7] = Variant();  // when it was collected
+        packages.push_back(Describe(package));
+    }
+    EXPECT_EQ(packages[0], packages[1]);
+    EXPECT_NE(packages[0].find(",[Y,08:30,[1,[1,3]],[20240513,0]],[3,"), std::string::npos) << packages[0];
+    EXPECT_NE(packages[0].find("[202404,"), std::string::npos) << "the year-month moved to the month before the run";
 }
 
 }  // namespace
