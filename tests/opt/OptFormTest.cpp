@@ -27,6 +27,7 @@ void Pick(TUserDriver& user, TComboBox* list, int index) {
 
 TEST_F(OptFormTest, ThePeriodButtonSwitchesRunModePagesAndRequiredFields) {
     TfrmZpnr41& f = *OpenForm();
+    EXPECT_EQ(f.SqlType, 1) << "asked of the server at start-up";
     EXPECT_TRUE(f.rdoQueue->Checked());
     EXPECT_FALSE(f.tsPeriodOption->TabVisible());
     EXPECT_EQ(f.SchemeFieldList, "me01.text;ed02.text;sp03.style;");
