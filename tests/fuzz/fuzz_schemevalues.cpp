@@ -37,6 +37,18 @@ bool HoldsDates(const std::string& captured) {
            date(krv::GetDelimitedItem(lines[2], separator, 2)) && date(krv::GetDelimitedItem(lines[2], separator, 3));
 }
 
+void ClearDates(krv::TfrmBaseGene* form) {
+    for (const char* name : {"edDue", "meMonth"}) {
+        auto* edit = static_cast<krv::TMaskEdit*>(form->FindComponent(name));
+        edit->SetEditMask("");
+        edit->SetText("");
+    }
+    auto* period = static_cast<krv::TSelectPanel*>(form->FindComponent("spPeriod"));
+    period->SetEditMask("");
+    period->SetBeginText("");
+    period->SetEndText("");
+}
+
 template <class T>
 T* Add(krv::TfrmBaseGene* form, const char* name) {
     T* control = new T(form);
@@ -72,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     krv::TfrmBaseGene* form = Form();
     form->SystemSettings["SYS001"] = std::to_string(in.Byte() % 6);
     form->SystemSettings["SYS002"] = in.Text();
+    // A session keeps one date style: dates shown in an earlier input's style are cleared.
+    ClearDates(form);
     const std::string names = in.Text();
     const std::string values = in.Rest();
 
