@@ -16,6 +16,7 @@
 #include "host/HostServices.h"
 #include "platform/Buttons.h"
 #include "platform/ClientDataSet.h"
+#include "platform/CodePage.h"
 #include "platform/ComObj.h"
 #include "platform/KrADO.h"
 #include "platform/Mask.h"
@@ -549,8 +550,8 @@ protected:
         UnregisterComObjectFactory(kAppServerName);
     }
     // The form started as the host starts it, against the server at the address, and shown.
-    void Start(const std::string& address, int port) {
-        installation_ = std::make_unique<testing::Installation>(address, port);
+    void Start(const std::string& address, int port, const std::string& settings = "") {
+        installation_ = std::make_unique<testing::Installation>(address, port, settings);
         form_ = Create<TfrmScheme>(nullptr);
         form_->SetModuleFileName("/opt/krv/SCHEMEC.so");
         form_->HostServices = Variant(DispatchPtr(std::make_shared<THostServices>(ConnectionString())));
@@ -729,6 +730,32 @@ TEST_F(SchemeServerTest, GbNamesAtTheLimitTypedAndRenamedWithTheirChecks) {
         EXPECT_NE(std::find(names.begin(), names.end(), current), names.end());
         EXPECT_EQ(names.size(), 2u);
     }
+}
+
+TEST_F(SchemeServerTest, ATraditionalChineseScreenStoresGbTextsAndFindsItsSchemesAgain) {
+    Start("127.0.0.1", 211, "[CodePage]\r\nUICodePage=950\r\n");
+    // Characters written alike in both scripts, so the screen's BIG5 bytes are known here.
+    const auto big5 = [](const std::string& gb) { return WideToAnsi(AnsiToWide(gb, 936), 950); };
+    form_->chkFlag->SetChecked(true);
+    form_->edNote->SetText(big5("中文"));
+    SaveAs(big5("年中"));
+    ASSERT_EQ(Genes().size(), 1u);
+    EXPECT_EQ(Genes()[0].substr(0, Genes()[0].find('|')), "年中");
+    EXPECT_NE(Genes()[0].find("\r\n中文\r\n"), std::string::npos) << "values stored as GB too";
+    EXPECT_EQ(Captions(), (std::vector<std::string>{big5("年中")}));
+
+    form_->chkFlag->SetChecked(false);
+    form_->edNote->SetText("");
+    Open(big5("年中"));
+    EXPECT_TRUE(form_->chkFlag->Checked());
+    EXPECT_EQ(form_->edNote->Text(), big5("中文"));
+
+    ASSERT_TRUE(Item(big5("年中"))->EditCaption(big5("月中")));
+    EXPECT_EQ(Genes()[0].substr(0, Genes()[0].find('|')), "月中");
+    form_->lstCondition->UserSelect(Item(big5("月中")));
+    user_.AnswerNextDialog(mrYes);
+    user_.Click(form_->btnDelete);
+    EXPECT_TRUE(Genes().empty()) << LastDialogText();
 }
 
 TEST_F(SchemeServerTest, ASaveIsAbandonedWhileTheFieldBeingLeftHoldsABadDate) {
