@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -535,14 +536,15 @@ TEST_F(OptionPackageTest, PrintDateIsTheNormalisedDateOrEmpty) {
 
 // ---- the scheme list through the application server --------------------------------------------
 
-class SchemeServerTest : public apptest::CompanyDb<dbtest::SQLiteBackend> {
+template <class Backend>
+class SchemeServerFixture : public apptest::CompanyDb<Backend> {
 protected:
     void SetUp() override {
-        CompanyDb::SetUp();
-        if (IsSkipped()) return;
+        apptest::CompanyDb<Backend>::SetUp();
+        if (this->IsSkipped()) return;
         Application->ClearMessages();
         user_.Reset();
-        RegisterAppServer(ConnectionString());
+        RegisterAppServer(this->ConnectionString());
     }
     void TearDown() override {
         if (form_) form_->Free();
@@ -554,7 +556,7 @@ protected:
         installation_ = std::make_unique<testing::Installation>(address, port, settings);
         form_ = Create<TfrmScheme>(nullptr);
         form_->SetModuleFileName("/opt/krv/SCHEMEC.so");
-        form_->HostServices = Variant(DispatchPtr(std::make_shared<THostServices>(ConnectionString())));
+        form_->HostServices = Variant(DispatchPtr(std::make_shared<THostServices>(this->ConnectionString())));
         ASSERT_TRUE(form_->Initialize(VarArrayOf({"DS", "DEMO", "KRV", 0, ""}))) << form_->MessageTextLog;
         form_->Show();
     }
@@ -562,7 +564,7 @@ protected:
     std::vector<std::string> Genes() {
         TKrADOConnection connection(nullptr);
         connection.SetLoginPrompt(false);
-        connection.SetConnectionString(ConnectionString());
+        connection.SetConnectionString(this->ConnectionString());
         connection.Open();
         TKrADOQuery query(nullptr);
         query.SetConnection(&connection);
@@ -607,6 +609,15 @@ protected:
     std::string LastDialogText() const { return user_.LastDialog() ? TrimRight(user_.LastDialog()->text) : ""; }
 
     void EndToEnd();
+    void EndToEndThroughTheDaemon() {
+        const std::string log = std::filesystem::temp_directory_path() / ("krv-schemes-" + std::to_string(getpid()) + ".log");
+        apptest::Daemon daemon(this->ConnectionString(), log);
+        ASSERT_TRUE(daemon.Running()) << daemon.Log();
+        Start("localhost", daemon.Port());
+        ASSERT_FALSE(form_->LocalServer);
+        EndToEnd();
+        std::filesystem::remove(log);
+    }
 
     std::unique_ptr<testing::Installation> installation_;
     TUserDriver user_;
@@ -614,7 +625,11 @@ protected:
     std::string today_ = FormatDateTime("yyyymmdd", Date());
 };
 
-void SchemeServerTest::EndToEnd() {
+using SchemeServerTest = SchemeServerFixture<dbtest::SQLiteBackend>;
+using SchemeServerPgTest = SchemeServerFixture<dbtest::PostgresBackend>;
+
+template <class Backend>
+void SchemeServerFixture<Backend>::EndToEnd() {
     EXPECT_TRUE(Captions().empty());
     ASSERT_TRUE(form_->ClientDataSet1->Active());
 
@@ -687,13 +702,14 @@ TEST_F(SchemeServerTest, SavedListedOpenedRenamedAndDeletedInProcess) {
     EndToEnd();
 }
 
-TEST_F(SchemeServerTest, SavedListedOpenedRenamedAndDeletedThroughTheDaemon) {
-    apptest::Daemon daemon(ConnectionString(), Engine().File() + ".log");
-    ASSERT_TRUE(daemon.Running()) << daemon.Log();
-    Start("localhost", daemon.Port());
-    ASSERT_FALSE(form_->LocalServer);
+TEST_F(SchemeServerTest, SavedListedOpenedRenamedAndDeletedThroughTheDaemon) { EndToEndThroughTheDaemon(); }
+
+TEST_F(SchemeServerPgTest, SavedListedOpenedRenamedAndDeletedInProcess) {
+    Start("127.0.0.1", 211);
     EndToEnd();
 }
+
+TEST_F(SchemeServerPgTest, SavedListedOpenedRenamedAndDeletedThroughTheDaemon) { EndToEndThroughTheDaemon(); }
 
 TEST_F(SchemeServerTest, GbNamesAtTheLimitTypedAndRenamedWithTheirChecks) {
     Start("127.0.0.1", 211);
