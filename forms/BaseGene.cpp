@@ -1743,7 +1743,7 @@ bool TfrmBaseGene::CheckOptionSlots(const Variant& slots, int bound, const std::
     };
     const bool isList = VarIsArray(slots) && slots.DimCount() == 1;
     const int high = isList ? slots.HighBound() : 0;
-    if (high != bound) return warn("000002", high);
+    if (!isList || high != bound) return warn("000002", high);
     for (int i = 1; i <= bound; ++i)
         if (i < slots.LowBound() || IsUnfilled(slots[i])) return warn("000003", i);
     return true;
