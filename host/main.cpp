@@ -164,6 +164,18 @@ void RegisterTracedAppServer(const std::string& connectionString) {
     });
 }
 
+void ShowModeless(TDLLBaseController& controller) {
+    controller.SetFormVisible(1);
+    std::cout << "form visible: " << (controller.IsFormVisible() == DLLTrue ? "yes" : "no") << "\n";
+}
+
+// The job and the caption of the live form.
+void PrintForm(TDLLBaseController& controller) {
+    if (!controller.FormIsNil()) PrintJob(controller);
+    if (const TWinControl* form = FindControl(controller.GetFormHandle()))
+        std::cout << "caption: " << Console(form->Caption()) << "\n";
+}
+
 // Shows the form as the shell does, lets it run and frees it.
 void RunForm(TDLLBaseController& controller, const Options& options) {
     if (options.modal) {
@@ -171,23 +183,17 @@ void RunForm(TDLLBaseController& controller, const Options& options) {
         controller.ShowFormModal(result);
         std::cout << "modal result: " << VarToStr(result) << "\n";
     } else {
-        controller.SetFormVisible(1);
-        std::cout << "form visible: " << (controller.IsFormVisible() == DLLTrue ? "yes" : "no") << "\n";
+        ShowModeless(controller);
         ProcessMessages();
     }
-    if (!controller.FormIsNil()) PrintJob(controller);
-    if (const TWinControl* form = FindControl(controller.GetFormHandle()))
-        std::cout << "caption: " << Console(form->Caption()) << "\n";
+    PrintForm(controller);
     controller.FreeForm();
 }
 
 // Runs the job without a person; false when the form refused the request or the job did not run.
 bool RunJob(TDLLBaseController& controller, THostServices& services, const Options& options) {
-    controller.SetFormVisible(1);
-    std::cout << "form visible: " << (controller.IsFormVisible() == DLLTrue ? "yes" : "no") << "\n";
-    PrintJob(controller);
-    if (const TWinControl* form = FindControl(controller.GetFormHandle()))
-        std::cout << "caption: " << Console(form->Caption()) << "\n";
+    ShowModeless(controller);
+    PrintForm(controller);  // before the run: a form that ran at once has closed itself
     TJobRunner runner(controller, services, std::cout);
     bool done = runner.Apply(options.job);
     if (done && options.job.run != TJobRequest::Run::None) done = runner.Run(options.job);
