@@ -11,6 +11,7 @@
 #include "controls/KrRadioGroup.h"
 #include "controls/SelectPnl.h"
 #include "host/HostServices.h"
+#include "platform/ComCtrls.h"
 #include "job/Zpnr42CF.h"
 #include "platform/ComObj.h"
 #include "platform/Dialogs.h"
@@ -257,10 +258,18 @@ TEST_F(Zpnr42Test, DocumentTypeIsCheckedWhenLeftWhenASchemeOpensAndWhenTheJobIsB
     EXPECT_FALSE(built);
     EXPECT_EQ(form.lbl04_1->Caption(), "");
 
-    // A scheme that brings a type shows its name.
-    form.ed04->SetText("ZJ02");
-    form.AfterSchemeOpened();
+}
+
+TEST_F(Zpnr42Test, OpeningASchemeShowsTheNameOfTheDocumentTypeItHolds) {
+    database_.Execute("INSERT INTO GENES (NCONDITION, CREATOR, PROGRAMME, SCONDITION, VCONDITION, CREATE_DATE) "
+                      "VALUES ('摊提', 'DS', 'ZPNR42', 'ed04.text;', 'ZJ02\r\n', '20260101')");
+    TfrmZpnr42& form = Start();
+    ASSERT_EQ(form.lstCondition->Items()->Count(), 1);
+    form.lstCondition->SetSelected(form.lstCondition->Items()->Item(0));
+    ASSERT_TRUE(user_.Click(form.btnOpen));
+    EXPECT_EQ(form.ed04->Text(), "ZJ02");
     EXPECT_EQ(form.lbl04_1->Caption(), "摊提凭证");
+    EXPECT_TRUE(Dialogs().empty());
 }
 
 TEST_F(Zpnr42Test, DateRuleIsFixedWhenTheCompanySettingSaysN) {
