@@ -11,9 +11,8 @@ namespace krv {
 
 namespace {
 
-// Every stamp the form was released under; the last one is the form's revision.
-constexpr const char* kRevisions[] = {"881025-0.00.01", "881208-1.00.00", "881215-1.00.00", "890613",
-                                      "890621",         "890819-1.4.1",   "891031-1.4.2"};
+// The stamp of the form's latest release.
+constexpr const char* kRevision = "891031-1.4.2";
 // Document kind of depreciation vouchers.
 constexpr const char* kVoucherKind = "C6";
 constexpr int kDocumentTypeLength = 4;
@@ -171,7 +170,7 @@ void TfrmZpnr42::MoveInheritedControls() {
 
 void TfrmZpnr42::FormCreate(TObject* sender) {
     TfrmBaseBatch::FormCreate(sender);
-    for (const char* revision : kRevisions) Revision = revision;
+    Revision = kRevision;
 }
 
 // ---- program settings and start-up -------------------------------------------------------------
