@@ -4,6 +4,7 @@
 #include "controls/F2Button.h"
 #include "controls/KrRadioGroup.h"
 #include "controls/SelectPnl.h"
+#include "forms/BaseGeneU.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
@@ -181,7 +182,7 @@ void TfrmZpnr42::InitProgramSettings() {
     SetYearMonthFields("me01");
     SetRequiredFields("me01,ed04");
     ServerClassName = ProgramCode + "S.Class1";
-    // Companies that close by calendar month only may not date the document otherwise.
+    // A company whose setting sys087 is "N" dates the document by the year-month only.
     rg06->SetEnabled(Trim(GetSystemSetting("sys087")) != "N");
 }
 
@@ -200,7 +201,7 @@ bool TfrmZpnr42::Initialize(const Variant& params) {
         PageEndControls.push_back(chk05);
         return true;
     } catch (const std::exception& error) {
-        ReportError(error.what());
+        ReportError(ExceptionText(error));
         return false;
     }
 }
@@ -257,7 +258,7 @@ bool TfrmZpnr42::GetOptionTexts(Variant& texts, int count) {
             texts[slot] = VarArrayOf({pairs[slot - 1].first, pairs[slot - 1].second});
         return true;
     } catch (const std::exception& error) {
-        ReportError(error.what());
+        ReportError(ExceptionText(error));
         return false;
     }
 }
@@ -279,7 +280,7 @@ bool TfrmZpnr42::GetOptionValues(Variant& values, int count) {
         values[6] = rg06->ItemIndex() + 1;
         return true;
     } catch (const std::exception& error) {
-        ReportError(error.what());
+        ReportError(ExceptionText(error));
         return false;
     }
 }
