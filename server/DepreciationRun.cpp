@@ -127,7 +127,9 @@ public:
     }
 
 private:
-    static constexpr size_t kBatchRows = 200;
+    // Parameters are matched to their names one by one, so a statement of thousands of them would
+    // cost more in binding than a batch saves in round trips.
+    static constexpr size_t kBatchRows = 50;
 
     // Parameter names of each row: the column's name and the row's number.
     std::string Text(size_t rows) const {
