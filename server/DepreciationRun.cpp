@@ -39,12 +39,7 @@ std::optional<YearMonth> ParseYearMonth(const std::string& text) {
     return month;
 }
 
-std::string Digits(int value, int width) {
-    std::string text = IntToStr(value);
-    return std::string(text.size() < size_t(width) ? width - text.size() : 0, '0') + text;
-}
-
-std::string YearMonthText(YearMonth month) { return Digits(month.year, 4) + Digits(month.month, 2); }
+std::string YearMonthText(YearMonth month) { return Format("%.4d%.2d", {month.year, month.month}); }
 
 YearMonth NextMonth(YearMonth month) {
     return month.month == 12 ? YearMonth{month.year + 1, 1} : YearMonth{month.year, month.month + 1};
@@ -53,7 +48,7 @@ YearMonth NextMonth(YearMonth month) {
 std::string MonthEnd(YearMonth month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int last = month.month == 2 && IsLeapYear(month.year) ? 29 : days[month.month - 1];
-    return YearMonthText(month) + Digits(last, 2);
+    return YearMonthText(month) + Format("%.2d", {last});
 }
 
 // ---- option values ----------------------------------------------------------------------------

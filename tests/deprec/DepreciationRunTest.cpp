@@ -179,7 +179,12 @@ TYPED_TEST_SUITE(DepreciationRunTest, apptest::Backends, apptest::BackendNames);
 
 // Twelve months of the seeded company, every asset, assets of zero residual written off: each
 // month's lines (amount, accumulated after, state) are those of the ledger worked out apart, and
-// the asset ledger ends where it says.
+// the asset ledger ends where it says. The year holds every method's edges: first months
+// (FA05-004, FA06-006; FA01-005 and FA06-004 enter service in 2026 and start the month after),
+// the double-declining switch to straight line (FA02-004 in May), last months (FA01-006 straight
+// line, FA03-003 double-declining, FA03-004 by units, FA04-001 and FA05-002 written off at zero
+// residual), assets already fully depreciated or written off (no line), an idle asset (FA02-003)
+// and a month without units (FA03-006 in February).
 TYPED_TEST(DepreciationRunTest, AYearOfRunsMatchesTheLedgerWorkedOutApart) {
     const SeededLedger& expected = SeededLedger::Get();
     for (const auto& [asset, opening] : expected.opening)
