@@ -259,7 +259,8 @@ int StyleYear(int style, int year) { return style >= 4 ? year - 1911 : year; }
 std::string FormatDateStyle(int style, const std::string& separator, double date) {
     int y, m, d;
     if (date == 0 || style < 1 || style > 5 || !SplitDate(date, y, m, d)) return {};
-    std::string sep = separator.substr(0, 1);
+    // A whole character: half of a double-byte separator would break the date text.
+    const std::string sep = FirstCharacter(separator);
     y = StyleYear(style, y);
     switch (style) {
         case 1: return Format("%.4d%s%.2d%s%.2d", {y, sep, m, sep, d});
@@ -273,7 +274,8 @@ std::string FormatDateStyle(int style, const std::string& separator, double date
 std::string FormatYearMonthStyle(int style, const std::string& separator, double date) {
     int y, m, d;
     if (date == 0 || style < 1 || style > 5 || !SplitDate(date, y, m, d)) return {};
-    std::string sep = separator.substr(0, 1);
+    // A whole character: half of a double-byte separator would break the date text.
+    const std::string sep = FirstCharacter(separator);
     y = StyleYear(style, y);
     switch (style) {
         case 1: return Format("%.4d%s%.2d", {y, sep, m});

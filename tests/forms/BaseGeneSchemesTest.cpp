@@ -276,7 +276,7 @@ TEST_F(SchemeFormTest, EveryKindAndPanelStyleComesBackInEveryDateStyle) {
         const char* separator;
     };
     const Style styles[] = {{1, "/"}, {1, "-"}, {2, "/"}, {2, "-"}, {3, "/"}, {3, "-"},
-                            {4, "/"}, {4, "-"}, {5, "/"}, {5, "."}};
+                            {4, "/"}, {4, "-"}, {5, "/"}, {5, "."}, {1, "年"}, {3, "一"}};
     for (const Style& s : styles) {
         SCOPED_TRACE(std::to_string(s.style) + s.separator);
         SetStyle(s.style, s.separator);
