@@ -1313,6 +1313,8 @@ SelectRow RowCells(const Variant& row, bool allColumns) {
 SelectRows AnswerRows(const Variant& answer, bool allColumns) {
     SelectRows rows;
     if (answer.DimCount() == 2) {
+        // A table without columns has rows without cells, which add nothing, however many.
+        if (answer.HighBound(2) < answer.LowBound(2)) return rows;
         for (int r = answer.LowBound(1); r <= answer.HighBound(1); ++r) {
             SelectRow cells;
             for (int c = answer.LowBound(2); c <= answer.HighBound(2) && (allColumns || cells.size() < 4); ++c)

@@ -206,6 +206,7 @@ TEST_F(BaseGeneLookupTest, OddAnswersGiveWhatTheyHoldAndNoCrash) {
         {"values, not rows", VarArrayOf({"X", 5}), {{"X"}, {"5"}}, "X"},
         {"a row of one nested array", VarArrayOf({VarArrayOf({VarArrayOf({1}), "n"})}), {{"", "n"}}, ""},
         {"a table", table, {{"r0", "n0"}, {"r1", "n1"}}, "r0"},
+        {"a billion rows without columns", VarArrayCreate(0, 999999999, 0, -1), {}, ""},
         {"an object", Variant(DispatchPtr(std::make_shared<DispatchObject>())), {}, ""},
     };
     Show();
