@@ -1,5 +1,5 @@
 // The rules that move a job's date fields with a date (the run date of a periodic job, the day a
-// scheme is opened), as the scheme dialog and the options form edit them. A rule entry is one
+// scheme is saved), as the scheme dialog and the options form edit them. A rule entry is one
 // text whose fields are separated by #3: the kind ("0" the range of a selection panel, "1" a single
 // date), the control's name, one side (a single date) or two (a range's begin and end), and the
 // value kind ("D" a date, "M" a year-month). A side is: ticked ("Y"/"N"), N (weeks or months to
