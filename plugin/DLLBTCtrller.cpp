@@ -163,9 +163,17 @@ int32_t TDLLBTCtrller::GetJobInfo(Variant& info) {
 
 bool TDLLBTCtrller::FormIsNil() { return Form == nullptr; }
 
+// The form is on the screen even when its own handler failed (a scheme list the server refused):
+// the host hears of it either way, and the failure still reaches the application's error box.
 void TDLLBTCtrller::FormShowRelay(TObject* sender) {
-    SavedOnShow(sender);
-    DeliverToHost([this] { Notify(DLLNotifyFormShown); });
+    const auto notifyShown = [this] { DeliverToHost([this] { Notify(DLLNotifyFormShown); }); };
+    try {
+        SavedOnShow(sender);
+    } catch (...) {
+        notifyShown();
+        throw;
+    }
+    notifyShown();
 }
 
 void TDLLBTCtrller::FormHideRelay(TObject* sender) {

@@ -68,6 +68,17 @@ DispatchPtr MakeHostServices() {
     return host;
 }
 
+// The application server of a user without saved condition schemes.
+DispatchPtr MakeAppServer() {
+    auto server = std::make_shared<DispatchObject>();
+    server->RegisterMethod("LoadTable", [](std::vector<Variant>&) { return Variant(); });
+    server->RegisterMethod("AS_GetRecords", [](std::vector<Variant>&) {
+        return VarArrayOf({VarArrayOf({"NCONDITION", "CREATOR", "PROGRAMME", "SCONDITION", "VCONDITION", "CREATE_DATE"}),
+                           Variant()});
+    });
+    return server;
+}
+
 // An installation whose client settings name this machine as the application server.
 class LocalInstallation {
 public:
@@ -98,7 +109,7 @@ protected:
         Application->ClearMessages();
         HeadlessDialogDriver().Reset();
         HeadlessModalDriver().Reset();
-        RegisterComObjectFactory(kAppServerName, [] { return std::make_shared<DispatchObject>(); });
+        RegisterComObjectFactory(kAppServerName, [] { return MakeAppServer(); });
         controller_ = PluginLibrary::Instance().NewController();
         controller_->HostServices = Variant(MakeHostServices());
         controller_->OnNotify = [this](int32_t code, TDLLBaseController* sender) {
@@ -315,6 +326,17 @@ TEST_F(ControllerTest, FormsOwnHandlersRunBeforeTheNotification) {
     controller_->FreeForm();
     EXPECT_EQ(log_, (std::vector<std::string>{"256", "own show", "272", "own hide", "288", "own destroy", "304"}));
     EXPECT_EQ(captionAtShow, "ZPNR42[演示公司]") << "the form's own show handler ran before 272";
+}
+
+// A server that refuses the scheme list makes the form's own show handler fail: the form is on the
+// screen all the same, so the host hears of it, and the failure is shown in an error box.
+TEST_F(ControllerTest, AFormWhoseShowHandlerFailsIsStillReportedShown) {
+    RegisterComObjectFactory(kAppServerName, [] { return std::make_shared<DispatchObject>(); });
+    ASSERT_EQ(controller_->CreateForm(HostParams()), DLLStatusOk);
+    controller_->SetFormVisible(-1);
+    EXPECT_EQ(notifications_, (std::vector<int32_t>{DLLNotifyFormCreated, DLLNotifyFormShown}));
+    ASSERT_FALSE(HeadlessDialogDriver().Records().empty());
+    EXPECT_EQ(HeadlessDialogDriver().Records().back().type, mtError);
 }
 
 TEST_F(ControllerTest, DestroyingTheControllerFreesTheLiveFormAndReportsFirst) {
