@@ -272,7 +272,8 @@ Variant Variant::MakeArray(const std::vector<VarArrayBound>& bounds) {
         throw EVariantError("Variant array must have one or two dimensions");
     size_t count = 1;
     for (const VarArrayBound& b : bounds) {
-        if (b.high < b.low - 1) throw EVariantError("Invalid variant array bounds");
+        // In 64 bits: a low bound of INT_MIN has no int below it.
+        if (int64_t(b.high) < int64_t(b.low) - 1) throw EVariantError("Invalid variant array bounds");
         count *= size_t(b.Count());
     }
     Variant v;
@@ -324,7 +325,7 @@ const Variant& Variant::At(int i, int j) const {
 void Variant::Redim(int newHigh) {
     ArrayData& a = Arr();
     VarArrayBound& last = a.bounds.back();
-    if (newHigh < last.low - 1) throw EVariantError("Invalid variant array bounds");
+    if (int64_t(newHigh) < int64_t(last.low) - 1) throw EVariantError("Invalid variant array bounds");
     last.high = newHigh;
     // The last dimension varies slowest, so growing or shrinking it keeps every kept element
     // where it is.
