@@ -8,22 +8,26 @@ namespace {
 const char kRangeMark[] = "\x04";
 const char kListMark[] = "\x05";
 
-std::string Cell(const Variant& value) {
+std::string Cell(const Variant& value, const std::string& what) {
     if (value.IsArray() || value.IsDispatch()) return std::string();
-    return Trim(VarToStr(value));
+    try {
+        return Trim(VarToStr(value));
+    } catch (const std::exception&) {
+        throw ESelectionError(what + "的条件含有不是文字的值");  // such as a date out of range
+    }
 }
 
 // The first cell of a row: a row may also come as a plain value.
-std::string RowCode(const Variant& row) {
-    if (!row.IsArray()) return Cell(row);
-    return row.ElementCount() == 0 ? std::string() : Cell(row[row.LowBound()]);
+std::string RowCode(const Variant& row, const std::string& what) {
+    if (!row.IsArray()) return Cell(row, what);
+    return row.ElementCount() == 0 ? std::string() : Cell(row[row.LowBound()], what);
 }
 
 }  // namespace
 
 TCodeSelection TCodeSelection::FromServerValue(const Variant& value, const std::string& what) {
     TCodeSelection selection;
-    if (value.IsEmpty() || value.IsNull() || (value.IsText() && Trim(VarToStr(value)).empty())) return selection;
+    if (value.IsEmpty() || value.IsNull() || (value.IsText() && Cell(value, what).empty())) return selection;
     if (!value.IsArray() || value.DimCount() != 1 || value.ElementCount() == 0)
         throw ESelectionError(what + "的条件不是区间或多选值");
     const int low = value.LowBound(), high = value.HighBound();
@@ -31,14 +35,14 @@ TCodeSelection TCodeSelection::FromServerValue(const Variant& value, const std::
     const std::string kind = mark.IsText() ? VarToStr(mark) : std::string();
     if (kind == kRangeMark) {
         if (value.ElementCount() != 3) throw ESelectionError(what + "的区间应有起止两值");
-        selection.begin_ = Cell(value[low + 1]);
-        selection.end_ = Cell(value[low + 2]);
+        selection.begin_ = Cell(value[low + 1], what);
+        selection.end_ = Cell(value[low + 2], what);
         if (!selection.begin_.empty() || !selection.end_.empty()) selection.kind_ = Kind::Range;
         return selection;
     }
     if (kind != kListMark) throw ESelectionError(what + "的条件不是区间或多选值");
     for (int i = low + 1; i <= high; ++i) {
-        const std::string code = RowCode(value[i]);
+        const std::string code = RowCode(value[i], what);
         if (code.empty()) continue;
         if (code[0] == '!') {
             const std::string excluded = Trim(code.substr(1));

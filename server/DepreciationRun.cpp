@@ -57,8 +57,13 @@ const Variant& Option(const Variant& values, int position) { return values[value
 
 std::string OptionText(const Variant& values, int position) {
     const Variant& value = Option(values, position);
-    if (value.IsArray() || value.IsDispatch()) Refuse("作业选项 " + IntToStr(position) + " 不是文字");
-    return Trim(VarToStr(value));
+    const std::string refusal = "作业选项 " + IntToStr(position) + " 不是文字";
+    if (value.IsArray() || value.IsDispatch()) Refuse(refusal);
+    try {
+        return Trim(VarToStr(value));
+    } catch (const std::exception&) {
+        Refuse(refusal);  // a value with no text, such as a date out of range
+    }
 }
 
 VoucherDateRule VoucherDateRuleOf(const Variant& values) {

@@ -45,7 +45,8 @@ TEST(AssetSelectionTest, RangesListsAndExclusions) {
 
 TEST(AssetSelectionTest, ValuesOfNoKnownFormAreRefusedNamingTheCondition) {
     for (const Variant& value : {Variant("01"), Variant(3), VarArrayOf({"x", "01"}), VarArrayOf({"\x04", "01"}),
-                                 VarArrayCreate(0, 1, 0, 1), VarArrayOf({})}) {
+                                 VarArrayCreate(0, 1, 0, 1), VarArrayOf({}),
+                                 VarArrayOf({"\x04", Variant::FromDate(1e300), ""})}) {
         try {
             TCodeSelection::FromServerValue(value, "资产类别");
             ADD_FAILURE() << "taken: " << value.TypeName();

@@ -273,6 +273,12 @@ TYPED_TEST(DepreciationRunTest, RefusedRunsWriteNothingAndSayWhy) {
         {Options("202602"), "FA03-006"},
         {Options("202602", {}, {}, "ZJ01", "Y", 3), "3"},
         {Options("202602", VarArrayOf({"x"})), "资产类别"},
+        {[] {
+             Variant options = Options("202602");
+             options[1] = Variant::FromDate(1e300);  // no text
+             return options;
+         }(),
+         "作业选项 1"},
     };
     for (const auto& c : cases) {
         try {
