@@ -244,6 +244,7 @@ void TClientDataSet::Close() {
     editBuffer_.clear();
     cursor_ = 0;
     bof_ = eof_ = true;
+    DataEvent();
 }
 
 void TClientDataSet::Refresh() {
@@ -252,6 +253,7 @@ void TClientDataSet::Refresh() {
     Load();
     First();
     if (recNo > 1 && !records_.empty()) MoveTo(std::min(recNo, RecordCount()) - 1);
+    DataEvent();
 }
 
 void TClientDataSet::SetIndexName(const std::string& name) {
@@ -267,6 +269,7 @@ void TClientDataSet::SetIndexName(const std::string& name) {
     index_ = std::move(index);
     order_ = std::move(order);
     if (current >= 0) MoveTo(int(std::find(order_.begin(), order_.end(), current) - order_.begin()));
+    DataEvent();
 }
 
 bool TClientDataSet::Precedes(const std::vector<Record>& records, const ActiveIndex& index, int a, int b) {
@@ -304,6 +307,7 @@ void TClientDataSet::First() {
     cursor_ = 0;
     bof_ = true;
     eof_ = records_.empty();
+    DataEvent();
 }
 
 void TClientDataSet::Last() {
@@ -311,6 +315,7 @@ void TClientDataSet::Last() {
     cursor_ = std::max(RecordCount() - 1, 0);
     eof_ = true;
     bof_ = records_.empty();
+    DataEvent();
 }
 
 void TClientDataSet::Next() {
@@ -319,6 +324,7 @@ void TClientDataSet::Next() {
         MoveTo(cursor_ + 1);
     else
         eof_ = true;
+    DataEvent();
 }
 
 void TClientDataSet::Prior() {
@@ -327,6 +333,7 @@ void TClientDataSet::Prior() {
         MoveTo(cursor_ - 1);
     else
         bof_ = true;
+    DataEvent();
 }
 
 bool TClientDataSet::FindKey(const std::vector<Variant>& keyValues) {
@@ -340,6 +347,7 @@ bool TClientDataSet::FindKey(const std::vector<Variant>& keyValues) {
     auto found = std::partition_point(order_.begin(), order_.end(), [&](int record) { return compare(record) < 0; });
     if (found == order_.end() || compare(*found) != 0) return false;
     MoveTo(int(found - order_.begin()));
+    DataEvent();
     return true;
 }
 
@@ -349,6 +357,7 @@ void TClientDataSet::Edit() {
     if (records_.empty()) DatabaseError("Cannot edit an empty dataset");
     editBuffer_ = records_[size_t(order_[size_t(cursor_)])];
     state_ = dsEdit;
+    DataEvent();
 }
 
 void TClientDataSet::Post() {
@@ -361,12 +370,14 @@ void TClientDataSet::Post() {
     order_.erase(order_.begin() + cursor_);
     auto place = std::partition_point(order_.begin(), order_.end(), [&](int other) { return Precedes(records_, index_, other, record); });
     MoveTo(int(order_.insert(place, record) - order_.begin()));
+    DataEvent();
 }
 
 void TClientDataSet::Cancel() {
     if (state_ != dsEdit) return;
     editBuffer_.clear();
     state_ = dsBrowse;
+    DataEvent();
 }
 
 const Variant& TClientDataSet::FieldValue(const TField& field) const {
@@ -384,6 +395,7 @@ void TClientDataSet::SetFieldValue(const TField& field, const Variant& value) {
     if (state_ != dsEdit) DatabaseError("Dataset not in edit or insert mode");
     FieldValue(field);  // checks the binding
     editBuffer_[size_t(field.FieldNo())] = value;
+    DataEvent();
 }
 
 }  // namespace krv

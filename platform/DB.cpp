@@ -91,7 +91,20 @@ void TDataSet::DatabaseError(const std::string& message) const {
 
 void TDataSet::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
-    if (operation == opRemove) std::erase(fields_, component);
+    if (operation != opRemove) return;
+    std::erase(fields_, component);
+    std::erase(dataSources_, component);
+}
+
+void TDataSet::EnableControls() {
+    if (disableCount_ > 0 && --disableCount_ == 0) DataEvent();
+}
+
+void TDataSet::DataEvent() {
+    if (ControlsDisabled()) return;
+    // A control told of the change may rebind and so change the list.
+    const std::vector<TDataSource*> sources = dataSources_;
+    for (const TDataSource* source : sources) source->DataChanged();
 }
 
 const TClassInfo& TDataSource::StaticClassInfo() {
@@ -103,16 +116,51 @@ const TClassInfo& TDataSource::StaticClassInfo() {
     return info;
 }
 
+TDataSource::~TDataSource() {
+    const std::vector<TDataLink*> links = links_;
+    links_.clear();
+    for (TDataLink* link : links) link->dataSource_ = nullptr;
+    for (TDataLink* link : links) link->onDataChange_();
+}
+
 void TDataSource::SetDataSet(TDataSet* dataSet) {
     if (dataSet_ == dataSet) return;
-    if (dataSet_) dataSet_->RemoveFreeNotification(this);
+    if (dataSet_) {
+        dataSet_->RemoveFreeNotification(this);
+        std::erase(dataSet_->dataSources_, this);
+    }
     dataSet_ = dataSet;
-    if (dataSet_) dataSet_->FreeNotification(this);
+    if (dataSet_) {
+        dataSet_->FreeNotification(this);
+        dataSet_->dataSources_.push_back(this);
+    }
+    DataChanged();
 }
 
 void TDataSource::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
-    if (operation == opRemove && component == dataSet_) dataSet_ = nullptr;
+    if (operation != opRemove || component != dataSet_) return;
+    dataSet_ = nullptr;
+    DataChanged();
+}
+
+void TDataSource::DataChanged() const {
+    // A control told of the change may free or rebind another: only links still here are told.
+    const std::vector<TDataLink*> links = links_;
+    for (TDataLink* link : links)
+        if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->onDataChange_();
+}
+
+void TDataLink::SetDataSource(TDataSource* dataSource) {
+    if (dataSource_ == dataSource) return;
+    if (dataSource_) std::erase(dataSource_->links_, this);
+    dataSource_ = dataSource;
+    if (dataSource_) dataSource_->links_.push_back(this);
+}
+
+TDataSet* TDataLink::ActiveDataSet() const {
+    TDataSet* dataSet = dataSource_ ? dataSource_->DataSet() : nullptr;
+    return dataSet && dataSet->Active() ? dataSet : nullptr;
 }
 
 }  // namespace krv

@@ -3,7 +3,9 @@
 // property.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
@@ -15,6 +17,7 @@ namespace krv {
 KRV_DECLARE_EXCEPTION(EDatabaseError, Exception);
 
 class TDataSet;
+class TDataSource;
 class TField;
 
 enum TFieldType { ftUnknown, ftString, ftMemo, ftInteger, ftBoolean, ftFloat, ftDateTime };
@@ -86,11 +89,9 @@ class TDataSet : public TComponent {
     bool Active() const { return State() != dsInactive; }
 
     // Controls bound to the data set stop following it until as many EnableControls as
-    // DisableControls were called.
+    // DisableControls were called; the last EnableControls brings them up to date.
     void DisableControls() { ++disableCount_; }
-    void EnableControls() {
-        if (disableCount_ > 0) --disableCount_;
-    }
+    void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
 protected:
@@ -101,16 +102,25 @@ protected:
     static void BindField(TField& field, int fieldNo, TFieldType dataType);
     // "<name>: <message>", naming the data set as the errors of the library do.
     [[noreturn]] void DatabaseError(const std::string& message) const;
+    // Data sets that hold records call this after every change a bound control shows: opening,
+    // closing, moving, a change of state, a value written.
+    void DataEvent();
 
 private:
     friend class TField;
+    friend class TDataSource;
     std::vector<TField*> fields_;
+    std::vector<TDataSource*> dataSources_;
     int disableCount_ = 0;
 };
+
+class TDataLink;
 
 class TDataSource : public TComponent {
     KRV_CLASS(TDataSource)
     explicit TDataSource(TComponent* owner) : TComponent(owner) {}
+    // Its links are left without a source and told so.
+    ~TDataSource() override;
 
     TDataSet* DataSet() const { return dataSet_; }
     void SetDataSet(TDataSet* dataSet);
@@ -119,7 +129,34 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    friend class TDataSet;
+    friend class TDataLink;
+    void DataChanged() const;
+
     TDataSet* dataSet_ = nullptr;
+    std::vector<TDataLink*> links_;
+};
+
+// A data-aware control's tie to its data source: the control is told whenever what it shows may
+// have changed (its data set opened, closed, moved, changed state or had a value written; the
+// source took another data set or was freed). The link leaves its source when destroyed.
+class TDataLink {
+public:
+    explicit TDataLink(std::function<void()> onDataChange) : onDataChange_(std::move(onDataChange)) {}
+    ~TDataLink() { SetDataSource(nullptr); }
+    TDataLink(const TDataLink&) = delete;
+    TDataLink& operator=(const TDataLink&) = delete;
+
+    TDataSource* DataSource() const { return dataSource_; }
+    // Does not call back: the control shows the new source itself.
+    void SetDataSource(TDataSource* dataSource);
+    // The source's data set while it is open, else nullptr.
+    TDataSet* ActiveDataSet() const;
+
+private:
+    friend class TDataSource;
+    std::function<void()> onDataChange_;
+    TDataSource* dataSource_ = nullptr;
 };
 
 }  // namespace krv
