@@ -22,6 +22,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 #include "runtime/LibStrs.h"
+#include "runtime/WebServiceXml.h"
 
 namespace krv {
 
@@ -323,20 +324,6 @@ bool ParseHours(const std::string& text, double& hours) {
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), hours,
                                               std::chars_format::fixed);
     return error == std::errc() && end == trimmed.data() + trimmed.size();
-}
-
-std::string XmlAttributeText(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
-        }
-    }
-    return escaped;
 }
 
 // The control lies on the page, at any depth.
@@ -1135,7 +1122,7 @@ void TfrmBaseOpt::chkNotifyClick(TObject*) {
     btnNotify->SetEnabled(ticked);
     // The user alone, told by message.
     if (ticked && NotifyReceivers.empty())
-        NotifyReceivers = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"" + XmlAttributeText(UserId) +
+        NotifyReceivers = "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"" + EscapeXmlAttribute(UserId) +
                           "\" Name=\"\" Type=\"5\" Msg=\"YNN\"/></Root>";
 }
 

@@ -42,20 +42,6 @@ struct TAttributeColumn {
 constexpr TAttributeColumn kOptionalAttributes[] = {{"Mob", rcMobile}, {"Mail", rcMail}};
 constexpr TReceiverColumn kMessageColumns[] = {rcByMessage, rcBySms, rcByMail};
 
-std::string EscapeAttribute(const std::string& value) {
-    std::string escaped;
-    for (char c : value) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // A scalar as text; anything else (a nested array, a missing element) is empty.
 std::string CellText(const Variant& value) { return value.IsArray() ? std::string() : VarToStr(value); }
 
@@ -277,9 +263,9 @@ std::string TfrmNotify::PortalRequest() const {
     const TfrmBaseGene* options = OptionsForm();
     const std::string user = options ? options->UserId : std::string();
     const std::string company = options ? options->CompanyId : std::string();
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Request><Access><Authentication user=\"" + EscapeAttribute(user) +
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Request><Access><Authentication user=\"" + EscapeXmlAttribute(user) +
            "\" password=\"\"/> <Connection application=\"TOVAN\" source=\"\"/> <Organization name=\"" +
-           EscapeAttribute(company) + "\"/> <Locale language=\"" + PortalLocale(GetSystemCodePage()) +
+           EscapeXmlAttribute(company) + "\"/> <Locale language=\"" + PortalLocale(GetSystemCodePage()) +
            "\"/></Access> <RequestContent/></Request>";
 }
 

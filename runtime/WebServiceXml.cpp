@@ -218,4 +218,18 @@ void SetXmlAttr(XmlNode element, const std::string& name, const std::string& val
     element.SetAttribute(name, value);
 }
 
+std::string EscapeXmlAttribute(const std::string& value) {
+    std::string escaped;
+    for (char c : value) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 }  // namespace krv

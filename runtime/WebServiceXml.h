@@ -56,4 +56,8 @@ std::string GetXmlAttr(const XmlNode& element, const std::string& name);
 // Raises EXmlError for a node that is no element or a bad name.
 void SetXmlAttr(XmlNode element, const std::string& name, const std::string& value);
 
+// The value with the characters that would end or break a double-quoted attribute (& < > ")
+// written as entities, for XML texts put together by hand.
+std::string EscapeXmlAttribute(const std::string& value);
+
 }  // namespace krv

@@ -55,6 +55,18 @@ TEST(XmlHelpers, StddReferenceInAnAttributeReadsBackAsWritten) {
     EXPECT_EQ(GetXmlAttr(r1, "Name"), "王&小明");
 }
 
+// A value written by hand into a quoted attribute cannot close it or start markup, and reads back
+// as given (GB text included).
+TEST(XmlHelpers, EscapedAttributeValueReadsBackAsGiven) {
+    const std::string value = "王\"/><x a=\"&amp;<'";
+    EXPECT_EQ(EscapeXmlAttribute(value), "王&quot;/&gt;&lt;x a=&quot;&amp;amp;&lt;'");
+    XmlDocument document = LoadXmlText("<Root><R1 ID=\"" + EscapeXmlAttribute(value) + "\"/></Root>");
+    XmlNode r1 = FindOrAddNode(document.DocumentElement(), "R1", false);
+    ASSERT_TRUE(r1);
+    EXPECT_EQ(GetXmlAttr(r1, "ID"), value);
+    EXPECT_FALSE(FindOrAddNode(document.DocumentElement(), "x", false));
+}
+
 TEST(XmlHelpers, FindOrAddNodeFindsCreatesOrLeavesTheDocumentAlone) {
     XmlDocument document = LoadXmlDocument("<Root><R1 ID=\"A\"/></Root>");
     XmlNode root = document.DocumentElement();
