@@ -14,6 +14,7 @@
 #include "forms/OuterServices.h"
 #include "platform/Buttons.h"
 #include "platform/ComCtrls.h"
+#include "platform/CreateControl.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Mask.h"
 #include "platform/Menus.h"
@@ -28,23 +29,8 @@ namespace krv {
 
 namespace {
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    T* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    return control;
-}
-
-template <class T>
-T* MakeAt(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    T* control = Make<T>(owner, parent, name);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left, int top) {
-    TLabel* label = Make<TLabel>(owner, parent, name);
+    TLabel* label = CreateControl<TLabel>(owner, parent, name);
     label->SetCaption(caption);
     label->SetLeft(left);
     label->SetTop(top);
@@ -62,7 +48,7 @@ void UnnamedLabel(TComponent* owner, TWinControl* parent, const char* caption, i
 
 TSpinEdit* MakeSpin(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
                     int minValue, int maxValue, int value) {
-    auto* spin = MakeAt<TSpinEdit>(owner, parent, name, left, top, width, 21);
+    auto* spin = CreateControl<TSpinEdit>(owner, parent, name, left, top, width, 21);
     spin->SetMinValue(minValue);
     spin->SetMaxValue(maxValue);
     spin->SetValue(value);
@@ -71,7 +57,7 @@ TSpinEdit* MakeSpin(TComponent* owner, TWinControl* parent, const char* name, in
 
 TComboBox* MakeList(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
                     std::initializer_list<const char*> items) {
-    auto* list = MakeAt<TComboBox>(owner, parent, name, left, top, width, 21);
+    auto* list = CreateControl<TComboBox>(owner, parent, name, left, top, width, 21);
     list->SetStyle(csDropDownList);
     for (const char* item : items) list->Items()->Add(item);
     list->SetItemIndex(0);
@@ -80,7 +66,7 @@ TComboBox* MakeList(TComponent* owner, TWinControl* parent, const char* name, in
 
 TRadioButton* MakeRadio(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left,
                         int top, int width) {
-    auto* radio = MakeAt<TRadioButton>(owner, parent, name, left, top, width, 17);
+    auto* radio = CreateControl<TRadioButton>(owner, parent, name, left, top, width, 17);
     radio->SetCaption(caption);
     return radio;
 }
@@ -138,7 +124,7 @@ void TfrmBaseOpt::BuildScreen() {
     SetName("frmBaseOpt");
 
     // System page: run mode, run time and the notification switch.
-    grpGenTime = MakeAt<TGroupBox>(this, tsOption2, "grpGenTime", 8, 41, 220, 115);
+    grpGenTime = CreateControl<TGroupBox>(this, tsOption2, "grpGenTime", 8, 41, 220, 115);
     grpGenTime->SetCaption("生成时间");
     rdoRealTime = MakeRadio(this, grpGenTime, "rdoRealTime", "实时生成信息", 5, 12, 200);
     rdoRealTime->SetHint("信息需要立即生成");
@@ -146,12 +132,12 @@ void TfrmBaseOpt::BuildScreen() {
     rdoQueue->SetHint("排入工作队列等候运行");
     rdoExceptTime = MakeRadio(this, grpGenTime, "rdoExceptTime", "在下列时间生成信息", 5, 43, 200);
     rdoExceptTime->SetHint("按设置时间生成报表");
-    pnlTime = MakeAt<TPanel>(this, grpGenTime, "pnlTime", 15, 60, 200, 50);
+    pnlTime = CreateControl<TPanel>(this, grpGenTime, "pnlTime", 15, 60, 200, 50);
     pnlTime->SetCaption("");
     pnlTime->SetBevelOuter(bvNone);
-    edDate = MakeAt<TMaskEdit>(this, pnlTime, "edDate", 1, 1, 85, 21);
+    edDate = CreateControl<TMaskEdit>(this, pnlTime, "edDate", 1, 1, 85, 21);
     edDate->SetHint("[F2]日期快手");
-    btnDate = Make<TF2Button>(this, pnlTime, "btnDate");
+    btnDate = CreateControl<TF2Button>(this, pnlTime, "btnDate");
     btnDate->SetHint("日期快手");
     btnDate->SetGlyphIndex(9);
     btnDate->SetF2Control(edDate);
@@ -167,21 +153,21 @@ void TfrmBaseOpt::BuildScreen() {
     rdoQueue->SetChecked(true);
     pnlTime->SetEnabled(false);
 
-    chkNotify = MakeAt<TCheckBox>(this, tsOption2, "chkNotify", 10, 162, 90, 17);
+    chkNotify = CreateControl<TCheckBox>(this, tsOption2, "chkNotify", 10, 162, 90, 17);
     chkNotify->SetCaption("完成后通知");
-    btnNotify = Make<TF2Button>(this, tsOption2, "btnNotify");
+    btnNotify = CreateControl<TF2Button>(this, tsOption2, "btnNotify");
     btnNotify->SetAutoAlign(false);
     btnNotify->SetBounds(108, 156, 23, 22);
     btnNotify->SetHint("选择需要通知的用户");
     btnNotify->SetGlyphIndex(39);
     btnNotify->SetEnabled(false);
-    grpAlarm = MakeAt<TGroupBox>(this, tsOption2, "grpAlarm", 240, 41, 120, 60);
+    grpAlarm = CreateControl<TGroupBox>(this, tsOption2, "grpAlarm", 240, 41, 120, 60);
     grpAlarm->SetCaption("通知方式");
     grpAlarm->SetVisible(false);
-    chkBBCall = MakeAt<TCheckBox>(this, grpAlarm, "chkBBCall", 8, 16, 100, 17);
+    chkBBCall = CreateControl<TCheckBox>(this, grpAlarm, "chkBBCall", 8, 16, 100, 17);
     chkBBCall->SetCaption("B.B.CALL");
     chkBBCall->SetVisible(false);
-    chkShowMessage = MakeAt<TCheckBox>(this, grpAlarm, "chkShowMessage", 8, 36, 100, 17);
+    chkShowMessage = CreateControl<TCheckBox>(this, grpAlarm, "chkShowMessage", 8, 36, 100, 17);
     chkShowMessage->SetCaption("显示讯息");
     chkShowMessage->SetVisible(false);
 
@@ -198,21 +184,21 @@ void TfrmBaseOpt::BuildScreen() {
     sePeriodMin = MakeSpin(this, tsPeriodOption, "sePeriodMin", 126, 8, 40, 0, 59, 0);
     lblPeriodMin = MakeLabel(this, tsPeriodOption, "lblPeriodMin", "分", 170, 12);
 
-    gbCycleStyle = MakeAt<TGroupBox>(this, tsPeriodOption, "gbCycleStyle", 8, 36, 500, 100);
+    gbCycleStyle = CreateControl<TGroupBox>(this, tsPeriodOption, "gbCycleStyle", 8, 36, 500, 100);
     gbCycleStyle->SetCaption("循环模式");
     rdoEveryday = MakeRadio(this, gbCycleStyle, "rdoEveryday", "每天", 10, 16, 80);
     rdoEveryWeek = MakeRadio(this, gbCycleStyle, "rdoEveryWeek", "每周", 10, 36, 80);
     rdoEveryMonth = MakeRadio(this, gbCycleStyle, "rdoEveryMonth", "每月", 10, 56, 80);
     rbEveryHour = MakeRadio(this, gbCycleStyle, "rbEveryHour", "每小时", 10, 76, 80);
 
-    pnDay = MakeAt<TPanel>(this, gbCycleStyle, "pnDay", 110, 13, 380, 80);
+    pnDay = CreateControl<TPanel>(this, gbCycleStyle, "pnDay", 110, 13, 380, 80);
     pnDay->SetBevelOuter(bvNone);
     pnDay->SetCaption("");
     MakeLabel(this, pnDay, "lblDay1", "每", 4, 6);
     meDay = MakeSpin(this, pnDay, "meDay", 24, 2, 50, 1, 999, 1);
     MakeLabel(this, pnDay, "lblDay2", "天", 78, 6);
 
-    pnWeek = MakeAt<TPanel>(this, gbCycleStyle, "pnWeek", 110, 13, 380, 80);
+    pnWeek = CreateControl<TPanel>(this, gbCycleStyle, "pnWeek", 110, 13, 380, 80);
     pnWeek->SetBevelOuter(bvNone);
     pnWeek->SetCaption("");
     MakeLabel(this, pnWeek, "lblWeek1", " 重复于每", 4, 6);
@@ -220,7 +206,7 @@ void TfrmBaseOpt::BuildScreen() {
     MakeLabel(this, pnWeek, "lblWeek2", "周的", 113, 6);
     cboDayofWeek = MakeList(this, pnWeek, "cboDayofWeek", 143, 2, 80, kWeekdays);
 
-    pnMonth = MakeAt<TPanel>(this, gbCycleStyle, "pnMonth", 110, 13, 380, 80);
+    pnMonth = CreateControl<TPanel>(this, gbCycleStyle, "pnMonth", 110, 13, 380, 80);
     pnMonth->SetBevelOuter(bvNone);
     pnMonth->SetCaption("");
     rdomonth_1 = MakeRadio(this, pnMonth, "rdomonth_1", "每", 4, 4, 36);
@@ -235,11 +221,11 @@ void TfrmBaseOpt::BuildScreen() {
                             {"第 1 个", "第 2 个", "第 3 个", "第 4 个", "最后"});
     cbo2Month_M2 = MakeList(this, pnMonth, "cbo2Month_M2", 207, 28, 80, kWeekdays);
 
-    pnEveryHour = MakeAt<TPanel>(this, gbCycleStyle, "pnEveryHour", 103, 70, 380, 25);
+    pnEveryHour = CreateControl<TPanel>(this, gbCycleStyle, "pnEveryHour", 103, 70, 380, 25);
     pnEveryHour->SetBevelOuter(bvNone);
     pnEveryHour->SetCaption("");
     MakeLabel(this, pnEveryHour, "lblEveryHour1", "每隔", 4, 6);
-    edEveryHour = MakeAt<TEdit>(this, pnEveryHour, "edEveryHour", 36, 2, 50, 21);
+    edEveryHour = CreateControl<TEdit>(this, pnEveryHour, "edEveryHour", 36, 2, 50, 21);
     edEveryHour->SetMaxLength(6);
     edEveryHour->SetText("1");
     MakeLabel(this, pnEveryHour, "lblEveryHour2", "小时处理一次数据", 90, 6);
@@ -249,11 +235,11 @@ void TfrmBaseOpt::BuildScreen() {
     pnMonth->SetVisible(false);
     pnEveryHour->SetVisible(false);
 
-    gbCycleRang = MakeAt<TGroupBox>(this, tsPeriodOption, "gbCycleRang", 8, 140, 500, 75);
+    gbCycleRang = CreateControl<TGroupBox>(this, tsPeriodOption, "gbCycleRang", 8, 140, 500, 75);
     gbCycleRang->SetCaption("循环范围");
     lblPeriod11 = MakeLabel(this, gbCycleRang, "lblPeriod11", "开始日期", 10, 20);
-    meStartDate = MakeAt<TMaskEdit>(this, gbCycleRang, "meStartDate", 66, 16, 85, 21);
-    btnStartDate = Make<TF2Button>(this, gbCycleRang, "btnStartDate");
+    meStartDate = CreateControl<TMaskEdit>(this, gbCycleRang, "meStartDate", 66, 16, 85, 21);
+    btnStartDate = CreateControl<TF2Button>(this, gbCycleRang, "btnStartDate");
     btnStartDate->SetGlyphIndex(9);
     btnStartDate->SetF2Control(meStartDate);
     rbCycleRang_1 = MakeRadio(this, gbCycleRang, "rbCycleRang_1", "没有退出日期", 200, 12, 120);
@@ -261,26 +247,26 @@ void TfrmBaseOpt::BuildScreen() {
     meCycleRang_2 = MakeSpin(this, gbCycleRang, "meCycleRang_2", 262, 30, 50, 1, 999, 1);
     MakeLabel(this, gbCycleRang, "lblCycleRang_2", "次后退出", 316, 34);
     rbCycleRang_3 = MakeRadio(this, gbCycleRang, "rbCycleRang_3", "退出日期", 200, 52, 80);
-    meEndDate = MakeAt<TMaskEdit>(this, gbCycleRang, "meEndDate", 282, 50, 85, 21);
-    btnEndDate = Make<TF2Button>(this, gbCycleRang, "btnEndDate");
+    meEndDate = CreateControl<TMaskEdit>(this, gbCycleRang, "meEndDate", 282, 50, 85, 21);
+    btnEndDate = CreateControl<TF2Button>(this, gbCycleRang, "btnEndDate");
     btnEndDate->SetGlyphIndex(9);
     btnEndDate->SetF2Control(meEndDate);
     rbCycleRang_1->SetChecked(true);
 
-    gbDynamicFields = MakeAt<TGroupBox>(this, tsPeriodOption, "gbDynamicFields", 8, 219, 500, 110);
+    gbDynamicFields = CreateControl<TGroupBox>(this, tsPeriodOption, "gbDynamicFields", 8, 219, 500, 110);
     gbDynamicFields->SetCaption("变动字段");
     lblCondition2 = MakeLabel(this, gbDynamicFields, "lblCondition2", "   条件:", 4, 20);
     cbocondition = MakeList(this, gbDynamicFields, "cbocondition", 56, 16, 200, {});
     BuildDynamicPanels();
 
     // Bottom panel: the period button left, the arrow of the split submit button beside OK.
-    btnPeriod = MakeAt<TSpeedButton>(this, Panel1, "btnPeriod", 8, 9, 75, 25);
+    btnPeriod = CreateControl<TSpeedButton>(this, Panel1, "btnPeriod", 8, 9, 75, 25);
     btnPeriod->SetCaption("周期性");
     btnPeriod->SetHint("周期性工作设置");
     btnPeriod->SetGroupIndex(1);
     btnPeriod->SetAllowAllUp(true);
-    btnSpd = MakeAt<TSpeedButton>(this, Panel1, "btnSpd", 405, 9, 12, 25);
-    btnOK02 = MakeAt<TBitBtn>(this, Panel1, "btnOK02", 330, 9, 75, 25);
+    btnSpd = CreateControl<TSpeedButton>(this, Panel1, "btnSpd", 405, 9, 12, 25);
+    btnOK02 = CreateControl<TBitBtn>(this, Panel1, "btnOK02", 330, 9, 75, 25);
     btnOK02->SetVisible(false);
     pmOKExit = new TPopupMenu(this);
     pmOKExit->SetName("pmOKExit");
@@ -353,7 +339,7 @@ private:
 TfrmBaseOpt::RuleSide TfrmBaseOpt::BuildRuleLine(TPanel* panel, int top, const char* const names[5],
                                                  const char* caption) {
     RuleSide side;
-    side.ticked = MakeAt<TCheckBox>(this, panel, names[0], 4, top + 2, 100, 17);
+    side.ticked = CreateControl<TCheckBox>(this, panel, names[0], 4, top + 2, 100, 17);
     side.ticked->SetCaption(caption);
     UnnamedLabel(this, panel, "=预定运行日", 106, top + 4);
     side.n = MakeSpin(this, panel, names[1], 178, top, 45, -99, 99, 0);
@@ -365,14 +351,14 @@ TfrmBaseOpt::RuleSide TfrmBaseOpt::BuildRuleLine(TPanel* panel, int top, const c
 }
 
 void TfrmBaseOpt::BuildDynamicPanels() {
-    pnEdit = MakeAt<TPanel>(this, gbDynamicFields, "pnEdit", 8, 42, 484, 30);
+    pnEdit = CreateControl<TPanel>(this, gbDynamicFields, "pnEdit", 8, 42, 484, 30);
     pnEdit->SetBevelOuter(bvNone);
     pnEdit->SetCaption("");
     static const char* const single[5] = {"edChangeDate", "seDay1", "cboDay1", "cboDay2", "seDay2"};
     const RuleSide one = BuildRuleLine(pnEdit, 4, single, "变动日期");
     edChangeDate = one.ticked, seDay1 = one.n, cboDay1 = one.unit, cboDay2 = one.mode, seDay2 = one.d;
 
-    pnSp = MakeAt<TPanel>(this, gbDynamicFields, "pnSp", 8, 42, 484, 60);
+    pnSp = CreateControl<TPanel>(this, gbDynamicFields, "pnSp", 8, 42, 484, 60);
     pnSp->SetBevelOuter(bvNone);
     pnSp->SetCaption("");
     static const char* const begin[5] = {"spChangeDate_B", "seDay_B1", "cboDay_B1", "cboDay_B2", "seDay_B2"};

@@ -8,6 +8,7 @@
 #include "controls/SelectPnl.h"
 #include "forms/BaseGene.h"
 #include "platform/Buttons.h"
+#include "platform/CreateControl.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Spin.h"
 #include "platform/StdCtrls.h"
@@ -17,14 +18,6 @@
 namespace krv {
 
 namespace {
-
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    T* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    return control;
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -94,13 +87,13 @@ void TfrmGeneCondition::BuildScreen() {
     Font()->SetName("MS Sans Serif");
     OnKeyPress = TKeyPressEvent(this, &TfrmGeneCondition::FormKeyPress);
 
-    edConName = Make<TEdit>(this, this, "edConName");
+    edConName = CreateControl<TEdit>(this, this, "edConName");
     edConName->SetBounds(91, 13, 121, edConName->Height());
     edConName->SetMaxLength(20);
     edConName->SetColor(11534335);
     edConName->SetTabOrder(0);
 
-    lblCondition = Make<TDBLabel>(this, this, "lblCondition");
+    lblCondition = CreateControl<TDBLabel>(this, this, "lblCondition");
     lblCondition->SetAutoAlign(false);
     lblCondition->SetAutoCaption(false);
     lblCondition->SetFocusControl(edConName);
@@ -108,14 +101,14 @@ void TfrmGeneCondition::BuildScreen() {
     lblCondition->SetLeft(24);
     lblCondition->SetTop(17);
 
-    btnOk = Make<TBitBtn>(this, this, "btnOk");
+    btnOk = CreateControl<TBitBtn>(this, this, "btnOk");
     btnOk->SetBounds(123, 145, 75, 25);
     btnOk->SetCaption("确定");
     btnOk->SetHint("确定");
     btnOk->SetTabOrder(1);
     btnOk->OnClick = TNotifyEvent(this, &TfrmGeneCondition::btnOkClick);
 
-    btnCancel = Make<TBitBtn>(this, this, "btnCancel");
+    btnCancel = CreateControl<TBitBtn>(this, this, "btnCancel");
     btnCancel->SetBounds(214, 146, 75, 25);
     btnCancel->SetCaption("取消");
     btnCancel->SetHint("取消");
@@ -123,16 +116,16 @@ void TfrmGeneCondition::BuildScreen() {
     btnCancel->SetModalResult(mrCancel);
     btnCancel->SetTabOrder(2);
 
-    gbDateFields = Make<TGroupBox>(this, this, "gbDateFields");
+    gbDateFields = CreateControl<TGroupBox>(this, this, "gbDateFields");
     gbDateFields->SetBounds(18, 42, 382, 90);
     gbDateFields->SetCaption("日期字段");
     gbDateFields->SetTabOrder(3);
 
-    cbodatecondition = Make<TComboBox>(this, gbDateFields, "cbodatecondition");
+    cbodatecondition = CreateControl<TComboBox>(this, gbDateFields, "cbodatecondition");
     cbodatecondition->SetStyle(csDropDownList);
     cbodatecondition->SetBounds(57, 14, 168, cbodatecondition->Height());
     cbodatecondition->OnChange = TNotifyEvent(this, &TfrmGeneCondition::cbodateconditionChange);
-    lblDateCondition = Make<TDBLabel>(this, gbDateFields, "lblDateCondition");
+    lblDateCondition = CreateControl<TDBLabel>(this, gbDateFields, "lblDateCondition");
     lblDateCondition->SetAutoCaption(false);
     lblDateCondition->SetFocusControl(cbodatecondition);
     lblDateCondition->SetCaption("      条件");
@@ -140,7 +133,7 @@ void TfrmGeneCondition::BuildScreen() {
     // The single-date panel and the range panel share one place; the range panel shows instead
     // when the chosen field is a range.
     auto makeRulePanel = [&](const char* name) {
-        auto* panel = Make<TPanel>(this, gbDateFields, name);
+        auto* panel = CreateControl<TPanel>(this, gbDateFields, name);
         panel->SetBounds(2, 38, 378, 50);
         panel->SetCaption("");
         panel->SetBevelOuter(bvNone);
@@ -173,7 +166,7 @@ void TfrmGeneCondition::BuildScreen() {
 TfrmGeneCondition::RuleSide TfrmGeneCondition::BuildRuleLine(TPanel* panel, int top, const char* const names[5],
                                                              const char* caption) {
     RuleSide side{};
-    side.ticked = Make<TCheckBox>(this, panel, names[0]);
+    side.ticked = CreateControl<TCheckBox>(this, panel, names[0]);
     side.ticked->SetBounds(4, top, 72, 17);
     side.ticked->SetCaption(caption);
     auto* runDay = new TLabel(this);
@@ -182,7 +175,7 @@ TfrmGeneCondition::RuleSide TfrmGeneCondition::BuildRuleLine(TPanel* panel, int 
     runDay->SetCaption("=预定运行日");
 
     auto makeSpin = [&](const char* name, int left, int limit) {
-        auto* spin = Make<TSpinEdit>(this, panel, name);
+        auto* spin = CreateControl<TSpinEdit>(this, panel, name);
         spin->SetBounds(left, top, 44, 21);
         spin->SetMinValue(-limit);
         spin->SetMaxValue(limit);
@@ -191,7 +184,7 @@ TfrmGeneCondition::RuleSide TfrmGeneCondition::BuildRuleLine(TPanel* panel, int 
         return spin;
     };
     auto makeList = [&](const char* name, int left, int width, std::initializer_list<const char*> items) {
-        auto* list = Make<TComboBox>(this, panel, name);
+        auto* list = CreateControl<TComboBox>(this, panel, name);
         list->SetStyle(csDropDownList);
         list->SetBounds(left, top, width, 21);
         for (const char* item : items) list->Items()->Add(item);

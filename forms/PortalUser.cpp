@@ -1,5 +1,6 @@
 #include "forms/PortalUser.h"
 
+#include "platform/CreateControl.h"
 #include "platform/Grids.h"
 #include "platform/StdCtrls.h"
 #include "platform/TypInfo.h"
@@ -14,17 +15,8 @@ const TClassInfo& TfrmPortalUser::StaticClassInfo() {
 
 namespace {
 
-template <class T>
-T* MakeControl(TfrmPortalUser* form, const char* name, int left, int top, int width, int height) {
-    T* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TButton* MakeButton(TfrmPortalUser* form, const char* name, const char* caption, int left, TModalResult result) {
-    TButton* button = MakeControl<TButton>(form, name, left, 391, 75, 25);
+    TButton* button = CreateControl<TButton>(form, form, name, left, 391, 75, 25);
     button->SetCaption(caption);
     button->SetModalResult(result);
     return button;
@@ -39,7 +31,7 @@ TfrmPortalUser::TfrmPortalUser(TComponent* owner) : TfrmKRDialog(owner) {
     SetClientWidth(359);
     SetClientHeight(426);
 
-    grUser = MakeControl<TStringGrid>(this, "grUser", 7, 8, 345, 361);
+    grUser = CreateControl<TStringGrid>(this, this, "grUser", 7, 8, 345, 361);
     grUser->SetColCount(2);
     grUser->SetRowCount(1);
     grUser->SetFixedCols(0);

@@ -5,6 +5,7 @@
 #include "controls/KrRadioGroup.h"
 #include "controls/SelectPnl.h"
 #include "forms/BaseGeneU.h"
+#include "platform/CreateControl.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
@@ -19,18 +20,10 @@ constexpr const char* kVoucherKind = "C6";
 constexpr int kDocumentTypeLength = 4;
 constexpr int kAssetNumberLength = 20;
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    T* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    return control;
-}
-
 // A label that belongs to a control but keeps the place the form gives it.
 TDBLabel* MakeFieldLabel(TComponent* owner, TWinControl* parent, const char* name, const char* caption,
                          TWinControl* field, int left, int top) {
-    auto* label = Make<TDBLabel>(owner, parent, name);
+    auto* label = CreateControl<TDBLabel>(owner, parent, name);
     label->SetAutoAlign(false);
     label->SetFocusControl(field);
     label->SetCaption(caption);
@@ -82,12 +75,12 @@ TfrmZpnr42::TfrmZpnr42(TComponent* owner) : TfrmBaseBatch(owner) {
 // ---- the screen --------------------------------------------------------------------------------
 
 void TfrmZpnr42::BuildConditionPage() {
-    me01 = Make<TMaskEdit>(this, tsOption1, "me01");
+    me01 = CreateControl<TMaskEdit>(this, tsOption1, "me01");
     me01->SetBounds(131, 11, 62, me01->Height());
     me01->SetTabOrder(0);
     lbl01 = MakeFieldLabel(this, tsOption1, "lbl01", "选择摊提折旧年月", me01, 26, 14);
 
-    rg06 = Make<TKrRadioGroup>(this, tsOption1, "rg06");
+    rg06 = CreateControl<TKrRadioGroup>(this, tsOption1, "rg06");
     rg06->SetBounds(26, 48, 185, 75);
     rg06->SetCaption("选择生成摊提折旧单日期");
     rg06->Items()->AddStrings({"按输入折旧年月月末日期", "按当前会计期间最后一天"});
@@ -104,30 +97,30 @@ void TfrmZpnr42::BuildConditionPage() {
     sp03->SetUserChoice(true);
     sp03->SetTabOrder(3);
 
-    ed04 = Make<TEdit>(this, tsOption1, "ed04");
+    ed04 = CreateControl<TEdit>(this, tsOption1, "ed04");
     ed04->SetBounds(357, 113, 43, ed04->Height());
     ed04->SetHint("[F2]单别信息查询");
     ed04->SetTabOrder(4);
     ed04->OnExit = TNotifyEvent(this, &TfrmZpnr42::ed04Exit);
     lbl04 = MakeFieldLabel(this, tsOption1, "lbl04", "输入摊提折旧单别", ed04, 251, 116);
-    btn04 = Make<TF2Button>(this, tsOption1, "btn04");
+    btn04 = CreateControl<TF2Button>(this, tsOption1, "btn04");
     btn04->SetAutoAlign(false);
     btn04->SetBounds(402, 113, 21, 21);
     btn04->SetHint("单别信息查询");
     btn04->SetGlyphIndex(8);
     btn04->SetFlat(true);
     btn04->SetF2Control(ed04);
-    lbl04_1 = Make<TLabel>(this, tsOption1, "lbl04_1");
+    lbl04_1 = CreateControl<TLabel>(this, tsOption1, "lbl04_1");
     lbl04_1->SetLeft(427);
     lbl04_1->SetTop(117);
     lbl04_1->SetCaption("");
 
-    chk05 = Make<TCheckBox>(this, tsOption1, "chk05");
+    chk05 = CreateControl<TCheckBox>(this, tsOption1, "chk05");
     chk05->SetBounds(250, 143, 235, chk05->Height());
     chk05->SetCaption("残值为零的资产自动列为已销账");
     chk05->SetTabOrder(5);
 
-    Label1 = Make<TLabel>(this, tsOption1, "Label1");
+    Label1 = CreateControl<TLabel>(this, tsOption1, "Label1");
     Label1->SetAutoSize(false);
     Label1->SetBounds(63, 270, 358, 26);
     Label1->Font()->SetName("宋体");
@@ -139,7 +132,7 @@ void TfrmZpnr42::BuildConditionPage() {
 
 TSelectPanel* TfrmZpnr42::MakeSelectPanel(const char* name, const char* caption, const char* lookupHint,
                                           const char* lookupWindowHint) {
-    auto* panel = Make<TSelectPanel>(this, tsOption1, name);
+    auto* panel = CreateControl<TSelectPanel>(this, tsOption1, name);
     panel->SetCaption(caption);
     panel->SetStyle(sp_UserChoice);
     panel->SetValueType(vt_String);
