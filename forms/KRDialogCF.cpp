@@ -1,15 +1,29 @@
 #include "forms/KRDialogCF.h"
 
+#include "platform/DBCtrls.h"
 #include "platform/Grids.h"
 #include "platform/StdCtrls.h"
 #include "platform/TypInfo.h"
+#include "runtime/CodeConverter.h"
 
 namespace krv {
+
+namespace {
+
+// A drop-down on an open data set, with a field named and an item selected.
+bool ShowsSelectedData(const TDBComboBox& combo) {
+    const TDataSource* source = combo.DataSource();
+    return source && source->DataSet() && source->DataSet()->Active() && !combo.DataField().empty() &&
+           combo.ItemIndex() >= 0;
+}
+
+}  // namespace
 
 const TClassInfo& TfrmKRDialog::StaticClassInfo() {
     static const TClassInfo info = TClassBuilder<TfrmKRDialog>("TfrmKRDialog", TKRForm::StaticClassInfo())
                                        .Creatable()
                                        .Method("FormCreate", &TfrmKRDialog::FormCreate)
+                                       .Method("FormShow", &TfrmKRDialog::FormShow)
                                        .Build();
     return info;
 }
@@ -17,6 +31,7 @@ const TClassInfo& TfrmKRDialog::StaticClassInfo() {
 TfrmKRDialog::TfrmKRDialog(TComponent* owner) : TKRForm(owner) {
     SetBorderStyle(bsDialog);
     OnCreate = TNotifyEvent(this, &TfrmKRDialog::FormCreate);
+    OnShow = TNotifyEvent(this, &TfrmKRDialog::FormShow);
     OnKeyDown = TKeyEvent(this, &TfrmKRDialog::FormKeyDown);
     OnKeyPress = TKeyPressEvent(this, &TfrmKRDialog::FormKeyPress);
     const std::pair<unsigned, Word> keyMessages[] = {{KRM_F2KEY, VK_F2}, {KRM_F3KEY, VK_F3}, {KRM_F4KEY, VK_F4}};
@@ -31,6 +46,20 @@ void TfrmKRDialog::FormCreate(TObject* sender) {
     TKRForm::FormCreate(sender);
     if (auto* ownerForm = dynamic_cast<TCustomForm*>(Owner())) SetCaption(ownerForm->Caption());
     TranslateForm();
+}
+
+void TfrmKRDialog::FormShow(TObject* sender) {
+    TKRForm::FormShow(sender);
+    if (KrConverter->UIKind() != 0) ShowDisplayPartsOfBoundDropDowns();
+}
+
+void TfrmKRDialog::ShowDisplayPartsOfBoundDropDowns() {
+    for (TComponent* component : ComponentList()) {
+        auto* combo = dynamic_cast<TDBComboBox*>(component);
+        if (!combo || !ShowsSelectedData(*combo)) continue;
+        const std::string item = combo->Items()->Strings(combo->ItemIndex());
+        combo->SetText(item.substr(0, item.find('\t')));
+    }
 }
 
 void TfrmKRDialog::FormKeyDown(TObject*, Word& key, TShiftState shift) {

@@ -21,6 +21,8 @@ class TfrmKRDialog : public TKRForm {
     void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
     // Swallows the Enter character that moved the focus on.
     void FormKeyPress(TObject* sender, char& key);
+    // With the interface converted, bound drop-downs show their selected item's display part.
+    void FormShow(TObject* sender);
 
     // The key operations, for the control that has the focus (or that a message named). By
     // default the key goes to that control's own key handling; a control that takes it (sets the
@@ -34,6 +36,9 @@ protected:
 
 private:
     void RunKeyOperation(TWinControl* control, Word& key, TShiftState shift);
+    // Items of bound drop-downs may hold "display<Tab>value": on an owner-drawn (converted) list
+    // only the display part belongs on screen.
+    void ShowDisplayPartsOfBoundDropDowns();
     // Enter moves on except on a push button (which takes it), in multi-line text or in a grid.
     bool EnterMovesOn() const;
 };
