@@ -58,6 +58,7 @@ void TfrmKRDialog::ShowDisplayPartsOfBoundDropDowns() {
         auto* combo = dynamic_cast<TDBComboBox*>(component);
         if (!combo || !ShowsSelectedData(*combo)) continue;
         const std::string item = combo->Items()->Strings(combo->ItemIndex());
+        // An item without a tab is all display, not an empty one.
         combo->SetText(item.substr(0, item.find('\t')));
     }
 }

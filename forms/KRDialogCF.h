@@ -1,5 +1,6 @@
 // The base of the module's small dialogs: a dialog border, the owner's caption, texts converted for
-// the user's language, F2/F3/F4 handed to overridable key operations, and Enter moving on.
+// the user's language, F2/F3/F4 handed to overridable key operations, Enter moving on, and bound
+// drop-downs showing only the display part of their items.
 #pragma once
 
 #include "forms/KRForm.h"

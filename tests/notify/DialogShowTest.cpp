@@ -23,13 +23,14 @@ namespace {
 constexpr const char* kItem = "A\tB";
 
 // A dialog with one drop-down for each way of (not) being bound to a record whose KIND is the
-// item "A<Tab>B" and whose OTHER is a value the list does not hold.
+// item "A<Tab>B", whose PLAIN is an item without a tab and whose OTHER is a value the list does not
+// hold.
 class TfrmBoundDropDowns : public TfrmKRDialog {
     KRV_CLASS(TfrmBoundDropDowns)
     explicit TfrmBoundDropDowns(TComponent* owner) : TfrmKRDialog(owner) {
         auto provider = std::make_shared<DispatchObject>();
         provider->RegisterMethod("AS_GetRecords", [](std::vector<Variant>&) {
-            return VarArrayOf({VarArrayOf({"KIND", "OTHER"}), VarArrayOf({VarArrayOf({kItem, "Z"})})});
+            return VarArrayOf({VarArrayOf({"KIND", "PLAIN", "OTHER"}), VarArrayOf({VarArrayOf({kItem, "E", "Z"})})});
         });
         connection.SetAppServer(Variant(DispatchPtr(provider)));
         data = MakeData();
@@ -38,7 +39,8 @@ class TfrmBoundDropDowns : public TfrmKRDialog {
         source->SetDataSet(data);
         closedSource = new TDataSource(this);
         closedSource->SetDataSet(closedData);
-        for (const char* name : {"bound", "onClosedData", "withoutSource", "withoutField", "withoutSelection"})
+        for (const char* name :
+             {"bound", "boundWithoutTab", "onClosedData", "withoutSource", "withoutField", "withoutSelection"})
             drops[name] = AddDropDown<TDBComboBox>(name);
         plain = AddDropDown<TComboBox>("plain");
     }
@@ -53,7 +55,7 @@ class TfrmBoundDropDowns : public TfrmKRDialog {
         T* combo = new T(this);
         combo->SetName(name);
         combo->SetParent(this);
-        combo->Items()->AddStrings({kItem, "C\tD"});
+        combo->Items()->AddStrings({kItem, "C\tD", "E"});
         return combo;
     }
     // What a host does between creating the dialog and showing it: opens the data and binds.
@@ -61,6 +63,7 @@ class TfrmBoundDropDowns : public TfrmKRDialog {
         data->Open();
         data->Edit();  // even while the record is edited, showing writes nothing
         Bind("bound", source, "KIND");
+        Bind("boundWithoutTab", source, "PLAIN");
         Bind("onClosedData", closedSource, "KIND");
         Bind("withoutSource", nullptr, "KIND");
         Bind("withoutField", source, "");
@@ -122,6 +125,7 @@ TEST_F(DialogShowTest, AConvertedInterfaceShowsTheDisplayPartOfBoundSelectedItem
     test::ScopedLangSettings settings(test::SettingsFor("950"));
     const std::map<std::string, std::pair<std::string, int>> expected = {
         {"bound", {"A", 0}},
+        {"boundWithoutTab", {"E", 2}},
         {"onClosedData", {kItem, 0}},
         {"withoutSource", {kItem, 0}},
         {"withoutField", {kItem, 0}},
