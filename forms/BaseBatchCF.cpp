@@ -233,14 +233,7 @@ std::string TfrmBaseBatch::RequestDirectRun() {
     // No number at all is a refusal too.
     if (!failure.empty() || jobNumber.empty()) jobNumber = kRefused;
     if (!SameText(jobNumber, kRefused)) return jobNumber;
-    if (failure.empty()) {
-        try {
-            failure = TAppServerCall::ErrorDescript(AppServer);
-        } catch (const std::exception& error) {
-            failure = ExceptionText(error);
-        }
-    }
-    ReportMessage("E;000013", VarArrayOf({ToDisplay(failure)}));
+    ReportJobRefused(failure);
     return jobNumber;
 }
 

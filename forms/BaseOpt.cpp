@@ -1140,6 +1140,10 @@ void TfrmBaseOpt::btnOkClick(TObject*) {
         if (CloseAfterSubmit) Close();
         return;
     }
+    ReportJobRefused(failure);
+}
+
+void TfrmBaseOpt::ReportJobRefused(std::string failure) {
     if (failure.empty()) {
         try {
             failure = TAppServerCall::ErrorDescript(AppServer);

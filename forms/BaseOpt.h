@@ -66,6 +66,9 @@ class TfrmBaseOpt : public TfrmBaseGene {
     Variant ScheduleRecord();
     // [count, entry #3 option position, ...] for the entries whose control is an option.
     Variant DynamicFieldList(const Variant& optionTexts, const Variant& optionValues) const;
+    // Reports that the server refused the job: with the failure, or when there is none with the
+    // server's own description of its last error.
+    void ReportJobRefused(std::string failure);
 
     // ---- published handlers -------------------------------------------------------------------
     void FormCreate(TObject* sender);
