@@ -81,6 +81,8 @@ bool TakeJobOption(const std::string& name, const std::string& value, TJobReques
     } else {
         return false;
     }
+    // An empty text would leave the condition as the form has it, which is not what was typed.
+    if (value.empty()) error = name + " needs a value";
     return error.empty();
 }
 

@@ -39,7 +39,8 @@ struct TJobRequest {
 };
 
 // Takes a job option of the command line ("--ym", "--scheme" …) with its value. False with the
-// reason when the value is not one the option takes; unknown names are not taken (false, no reason).
+// reason when the value is missing (empty) or not one the option takes; unknown names are not
+// taken (false, no reason).
 bool TakeJobOption(const std::string& name, const std::string& value, TJobRequest& request, std::string& error);
 // The job options and what they take, for the usage text.
 const char* JobOptionsUsage();

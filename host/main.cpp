@@ -64,29 +64,45 @@ std::string HostFolder() {
     return fs::read_symlink("/proc/self/exe", ignored).parent_path().string() + "/";
 }
 
+// A value follows the option unless the arguments end or the next one is itself an option: "--ym
+// --direct" lacks its year-month rather than typing "--direct" into the form.
+bool HasValue(int argc, char** argv, int i) { return i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0; }
+
+bool Refuse(const std::string& reason) {
+    std::cerr << reason << "\n";
+    PrintUsage();
+    return false;
+}
+
 bool ParseOptions(int argc, char** argv, Options& options) {
     std::vector<std::string> positional;
+    bool direct = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--modal") {
             options.modal = true;
-        } else if (arg == "--module" && i + 1 < argc) {
-            options.modulePath = argv[++i];
         } else if (arg == "--direct") {
-            options.job.run = TJobRequest::Run::Direct;
+            direct = true;
+        } else if (arg == "--module") {
+            if (!HasValue(argc, argv, i)) return Refuse("--module needs a value");
+            options.modulePath = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
             std::string error;
-            if (i + 1 < argc && TakeJobOption(arg, argv[i + 1], options.job, error)) {
+            const std::string value = HasValue(argc, argv, i) ? argv[i + 1] : "";
+            if (TakeJobOption(arg, value, options.job, error)) {
                 ++i;
                 continue;
             }
-            std::cerr << (error.empty() ? "unknown option " + arg : error) << "\n";
-            PrintUsage();
-            return false;
+            return Refuse(error.empty() ? "unknown option " + arg : error);
         } else {
             positional.push_back(arg);
         }
     }
+    // Two ways of running, or a person's window with an unattended run, cannot both be meant.
+    if (direct && options.job.run == TJobRequest::Run::Submit) return Refuse("--direct and --submit exclude each other");
+    if (direct) options.job.run = TJobRequest::Run::Direct;
+    if (options.modal && options.job.Wanted()) return Refuse("--modal shows the form to a person: it takes no job options");
+    if (positional.size() > 3) return Refuse("too many arguments: " + positional[3] + " (only user, company and database)");
     if (positional.size() > 0) options.user = Utf8ToAnsi(positional[0]);
     if (positional.size() > 1) options.company = Utf8ToAnsi(positional[1]);
     if (positional.size() > 2) options.database = Utf8ToAnsi(positional[2]);
@@ -105,6 +121,11 @@ struct Installation {
 
 bool ReadInstallation(Installation& installation) {
     TRegistry registry;
+    if (!fs::exists(RegistryFilePath())) {
+        std::cerr << "no installation: there is no registry file " << RegistryFilePath()
+                  << " (make one with scripts/install.sh, name it with KRV_REGISTRY_FILE)\n";
+        return false;
+    }
     if (!registry.OpenKeyReadOnly("Software\\KRV\\Corvantis")) {
         std::cerr << "no installation: the registry file " << RegistryFilePath()
                   << " has no key Software\\KRV\\Corvantis (make one with scripts/install.sh)\n";
@@ -197,6 +218,7 @@ bool RunJob(TDLLBaseController& controller, THostServices& services, const Optio
     TJobRunner runner(controller, services, std::cout);
     bool done = runner.Apply(options.job);
     if (done && options.job.run != TJobRequest::Run::None) done = runner.Run(options.job);
+    else if (done) std::cout << "conditions entered; the job was not run (--direct runs it, --submit queues it)\n";
     ProcessMessages();
     if (!controller.FormIsNil()) controller.FreeForm();
     return done;

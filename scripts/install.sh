@@ -13,13 +13,14 @@
 #   FOLDER/DEMO.db          the company database (SQLite, made with krvmakedb) unless --db names one
 #
 # Without --db the company database is FOLDER/DEMO.db, made when missing. A database named by --db
-# is filled when it does not hold the company tables yet. Run it again at will: settings are
-# rewritten, an existing company database is kept. KRV_BIN_DIR names the folder of krvmakedb
-# (default build/bin).
+# (a connection string, or the path of an SQLite file) is filled when it does not hold the company
+# tables yet. Run it again at will: settings are rewritten, an existing company database is kept;
+# when the database cannot be made, the settings are left as they were. KRV_BIN_DIR names the
+# folder of krvmakedb (default build/bin).
 set -euo pipefail
 
 usage() {
-    echo "usage: install.sh FOLDER [--server ADDRESS:PORT] [--db CONNECTION]" >&2
+    echo "usage: install.sh FOLDER [--server ADDRESS:PORT] [--db CONNECTION | SQLITE-FILE]" >&2
     exit 2
 }
 
@@ -32,18 +33,41 @@ while [ $# -gt 0 ]; do
     case $1 in
         --server) [ $# -ge 2 ] || usage; server=$2; shift 2 ;;
         --db) [ $# -ge 2 ] || usage; db=$2; shift 2 ;;
-        *) usage ;;
+        *) echo "install.sh: unknown option $1" >&2; usage ;;
     esac
 done
 address=${server%:*}
 port=${server##*:}
+case $server in *:*) ;; *) port= ;; esac
 case $port in '' | *[!0-9]*) echo "install.sh: no port in --server $server" >&2; exit 2 ;; esac
+[ "$port" -ge 1 ] 2>/dev/null && [ "$port" -le 65535 ] || { echo "install.sh: port $port out of range in --server $server" >&2; exit 2; }
+[ -n "$address" ] || { echo "install.sh: no address in --server $server" >&2; exit 2; }
 
 bin=${KRV_BIN_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/bin}
+# A path goes into the settings, and into a connection string, as it is.
+settable_path() {
+    case $1 in *\"* | *\\* | *\;*) echo "install.sh: a path with \", \\ or ; cannot go into the settings: $1" >&2; exit 2 ;; esac
+}
+folder=$(realpath -m "$folder")
+settable_path "$folder"
+# A plain file path is an SQLite database; the settings hold it whole, as the host may start anywhere.
+case $db in
+    '') db="Provider=SQLite;Data Source=$folder/DEMO.db;Database=DEMO" ;;
+    *=*) ;;
+    *) db=$(realpath -m "$db"); settable_path "$db"; db="Provider=SQLite;Data Source=$db;Database=DEMO" ;;
+esac
 mkdir -p "$folder"
-folder=$(cd "$folder" && pwd)
-[ -n "$db" ] || db="Provider=SQLite;Data Source=$folder/DEMO.db;Database=DEMO"
-case $folder in *\"* | *\\* | *\;*) echo "install.sh: a folder name with \", \\ or ; cannot go into the settings" >&2; exit 2 ;; esac
+
+# The database comes first: when it cannot be made, the settings stay as they were.
+# krvmakedb refuses a database that already holds the company tables: that one is kept as it is.
+if ! made=$("$bin/krvmakedb" "$db" 2>&1); then
+    case $made in
+        *"already holds"*) echo "install.sh: company database kept as it was" ;;
+        *) echo "$made" >&2; rmdir "$folder" 2>/dev/null || true; exit 1 ;;
+    esac
+else
+    echo "install.sh: $made"
+fi
 
 # Settings files are written whole and then moved into place, so a reader never sees half of one.
 write() {
@@ -68,14 +92,5 @@ write "$folder/CorvantisS.ini" \
 mkdir -p "$folder/MultiLanguage/CHS" "$folder/MultiLanguage/CHT" "$folder/MultiLanguage/ENG" "$folder/S_PKG"
 [ ! -f "$bin/ZPNR42S.so" ] || ln -sfn "$bin/ZPNR42S.so" "$folder/S_PKG/ZPNR42S.so"
 
-# krvmakedb refuses a database that already holds the company tables: that one is kept as it is.
-if ! made=$("$bin/krvmakedb" "$db" 2>&1); then
-    case $made in
-        *"already holds"*) echo "install.sh: company database kept as it was" ;;
-        *) echo "$made" >&2; exit 1 ;;
-    esac
-else
-    echo "install.sh: $made"
-fi
 echo "install.sh: installation in $folder (application server $address:$port)"
 echo "install.sh: use it with KRV_REGISTRY_FILE=$folder/registry.reg"

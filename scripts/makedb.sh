@@ -10,6 +10,8 @@ case "$target" in *=*) ;; *) target=$(realpath -m "$target") ;; esac
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${KRV_RUN_BUILD:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A build folder made before keeps the build type it was made with.
+[ -f "$build/CMakeCache.txt" ] || type_setting=-DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" ${type_setting:-} >/dev/null
 cmake --build "$build" -j"$(nproc)" --target krvmakedb krvappserver >/dev/null
 exec "$build/bin/krvmakedb" "$target"

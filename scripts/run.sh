@@ -6,7 +6,8 @@
 #   bash scripts/run.sh --daemon   the application server daemon on loopback, same database
 #   bash scripts/run.sh --pg       in-process server on a throwaway PostgreSQL cluster
 #
-# The installation lives in $KRV_INSTALL (default build/krv; build/krv-pg for --pg); the build in
+# The installation lives in $KRV_INSTALL (default build/krv; build/krv-pg for --pg, removed with its
+# cluster at the end; after --daemon its settings name the in-process server again); the build in
 # $KRV_RUN_BUILD (default build). Further arguments go to the host. Unless they hold an option of
 # the host's, the host runs the job at once, without a person, for the year-month $KRV_YEAR_MONTH
 # (default 202601, the month after the last one the demonstration company has depreciated; running
@@ -17,6 +18,9 @@ mode=local
 case "${1:-}" in
     --daemon) mode=daemon; shift ;;
     --pg) mode=pg; shift ;;
+esac
+case "${1:-}" in
+    --daemon | --pg) echo "run.sh: --daemon and --pg do not go together; give one of them" >&2; exit 2 ;;
 esac
 
 bash scripts/setup.sh
@@ -47,6 +51,9 @@ case $mode in
         log=$install/krvappserver.log
         coproc DAEMON { exec "$KRV_BIN_DIR/krvappserver" --db "Provider=SQLite;Data Source=$install/DEMO.db;Database=DEMO" --port 0 --log "$log"; }
         cleanup+=("kill $DAEMON_PID 2>/dev/null; wait $DAEMON_PID 2>/dev/null || true; echo \"daemon log:\"; cat '$log'")
+        # The daemon's port dies with this run: the settings go back to the server in the host's
+        # process, so the installation keeps working without it.
+        cleanup+=("bash scripts/install.sh '$install' >/dev/null")
         read -r -t 20 line <&"${DAEMON[0]}" || { echo "run.sh: the daemon did not start" >&2; cat "$log" >&2; exit 1; }
         echo "run.sh: daemon $line"
         port=${line##*:}
@@ -55,6 +62,8 @@ case $mode in
     pg)
         eval "$(bash scripts/pg.sh start)"
         cleanup+=("bash scripts/pg.sh stop")
+        # The default installation names the throwaway cluster only: it goes with it.
+        [ -n "${KRV_INSTALL:-}" ] || cleanup+=("rm -rf '$install'")
         psql=$(ls -d /usr/lib/postgresql/*/bin/psql | sort -V | tail -n 1)
         "$psql" -q -h "$KRV_PG_HOST" -p "$KRV_PG_PORT" -U "$KRV_PG_USER" -d postgres -c "CREATE DATABASE demo"
         bash scripts/install.sh "$install" --db "Provider=PostgreSQL;Host=$KRV_PG_HOST;Port=$KRV_PG_PORT;Database=demo;User ID=$KRV_PG_USER"

@@ -142,6 +142,14 @@ TEST_F(HostProgramTest, MissingSettingsBadModulesAndOptionsEndWithAClearError) {
         {"--module /nonexistent/ZPNR42C.so", 1, "cannot load /nonexistent/ZPNR42C.so"},
         {"--module '" + Env("KRV_BIN_DIR") + "/ZPNR42S.so'", 1, "has no export GetController"},
         {"--colour", 2, "unknown option --colour"},
+        {"--module", 2, "--module needs a value"},
+        {"--direct --ym", 2, "--ym needs a value"},
+        {"--scheme --direct", 2, "--scheme needs a value"},
+        {"--ym '' --direct", 2, "--ym needs a value"},
+        {"--direct --submit queue --ym 202601", 2, "--direct and --submit exclude each other"},
+        {"--submit now --direct --ym 202601", 2, "--direct and --submit exclude each other"},
+        {"--modal --ym 202601", 2, "--modal shows the form to a person"},
+        {"DS DEMO DEMO EXTRA", 2, "too many arguments: EXTRA"},
     };
     for (const auto& c : cases) {
         const ProcessRun run = Host(c.arguments);
@@ -154,10 +162,80 @@ TEST_F(HostProgramTest, MissingSettingsBadModulesAndOptionsEndWithAClearError) {
     EXPECT_EQ(noDatabase.exitCode, 1);
     EXPECT_TRUE(Contains(noDatabase.output, "no company database")) << noDatabase.output;
 
-    for (const char* bad : {"--server localhost", "--server localhost:x", "--db", "--colour"}) {
+    for (const char* bad : {"--server localhost", "--server localhost:x", "--server :211", "--server localhost:70000",
+                            "--db", "--colour", "--db 'a;b.db'"}) {
         const ProcessRun run = Install(bad);
         EXPECT_EQ(run.exitCode, 2) << bad << "\n" << run.output;
     }
+}
+
+TEST_F(HostProgramTest, AnInstallationWhoseDatabaseCannotBeMadeKeepsItsSettings) {
+    ASSERT_EQ(Install().exitCode, 0);
+    const ProcessRun failed = Install("--db 'Provider=SQLite;Data Source=/nonexistent/x.db;Database=DEMO'");
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_TRUE(Contains(failed.output, "/nonexistent/x.db")) << failed.output;
+    ExpectTheJobRan(Host());
+
+    // A new folder is not left behind half made.
+    const std::string fresh = folder_.Path() + "/fresh";
+    const ProcessRun none = Shell("KRV_BIN_DIR='" + Env("KRV_BIN_DIR") + "' bash '" + Env("KRV_SOURCE_DIR") +
+                                  "/scripts/install.sh' '" + fresh + "' --db /nonexistent/x.db");
+    EXPECT_EQ(none.exitCode, 1) << none.output;
+    EXPECT_FALSE(fs::exists(fresh));
+}
+
+// A database given by its file path, relative to where install.sh runs, is found by a host started
+// anywhere else.
+TEST_F(HostProgramTest, AnSQLiteFileNamedByItsPathServesAHostStartedElsewhere) {
+    const ProcessRun made = Shell("cd '" + folder_.Path() + "' && KRV_BIN_DIR='" + Env("KRV_BIN_DIR") + "' bash '" +
+                                  Env("KRV_SOURCE_DIR") + "/scripts/install.sh' krv --db own.db");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_TRUE(fs::exists(folder_.Path() + "/own.db"));
+    const ProcessRun run = Host();
+    ExpectTheJobRan(run);
+    EXPECT_TRUE(Contains(run.output, "company database: Provider=SQLite;Data Source=" + folder_.Path() + "/own.db"))
+        << run.output;
+}
+
+// ---- the scripts a newcomer starts with ------------------------------------------------------------
+
+class RunScriptTest : public HostProgramTest {
+protected:
+    // run.sh on this test's installation, building in this test program's build folder (a path
+    // relative to the sources, as run.sh takes it).
+    ProcessRun RunScript(const std::string& arguments) {
+        const fs::path build = fs::path(Env("KRV_BIN_DIR")).parent_path();
+        const std::string relative = fs::relative(build, Env("KRV_SOURCE_DIR")).string();
+        return Shell("KRV_RUN_BUILD='" + relative + "' KRV_INSTALL='" + Folder() + "' bash '" +
+                     Env("KRV_SOURCE_DIR") + "/scripts/run.sh' " + arguments);
+    }
+};
+
+TEST_F(RunScriptTest, MistakesAreRefusedBeforeAnythingIsBuilt) {
+    const struct {
+        std::string command;
+        const char* says;
+    } cases[] = {
+        {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/run.sh' --daemon --pg", "--daemon and --pg do not go together"},
+        {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/bench.sh' nosuch", "no benchmark nosuch; there are: "},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = Shell(c.command);
+        EXPECT_EQ(run.exitCode, 2) << c.command << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, c.says)) << run.output;
+        EXPECT_FALSE(Contains(run.output, "Built target")) << run.output;
+    }
+}
+
+TEST_F(RunScriptTest, TheDaemonRunLeavesAnInstallationThatStillWorksWithoutIt) {
+    const ProcessRun daemon = RunScript("--daemon");
+    ASSERT_EQ(daemon.exitCode, 0) << daemon.output;
+    EXPECT_TRUE(Contains(daemon.output, "run.sh: daemon listening on ")) << daemon.output;
+    EXPECT_FALSE(Contains(daemon.output, "call new ZezuzuVavorarA")) << "the job went to the daemon";
+
+    const ProcessRun after = Host("--direct --ym 202601");
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_TRUE(Contains(after.output, "call new ZezuzuVavorarA.dmReportCounter")) << after.output;
 }
 
 // ---- the job run without a person --------------------------------------------------------------
@@ -234,6 +312,7 @@ TEST_F(HostProgramTest, HeadlessRunStopsAtWhatTheFormRefusesAndRunsNothing) {
         {"--direct", 1, Utf8("必要栏位不可空白!")},
         {"--direct --date-rule 3", 2, "--date-rule takes 1"},
         {"--submit later", 2, "--submit takes queue or now"},
+        {"--ym 202601", 0, "the job was not run"},
     };
     for (const auto& c : cases) {
         const ProcessRun run = Host(c.arguments);
