@@ -117,6 +117,8 @@ const TClassInfo& TDataSource::StaticClassInfo() {
 }
 
 TDataSource::~TDataSource() {
+    // Out of the data set's list first: a link told below may move the data set.
+    if (dataSet_) std::erase(dataSet_->dataSources_, this);
     const std::vector<TDataLink*> links = links_;
     links_.clear();
     for (TDataLink* link : links) link->dataSource_ = nullptr;
