@@ -1,15 +1,20 @@
 // Shared by the job form tests that run in this process and those that load the module as a host
-// does: a loopback port nobody listens on, and the texts of the dialogs shown. Both rest on the
-// platform alone, so the host-side tests can use them without the module's own units.
+// does: a loopback port nobody listens on, the texts of the dialogs shown, and a controller from the
+// loaded module. They rest on the platform alone, so the host-side tests can use them without the
+// module's own units.
 #pragma once
 
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "libs/interfaces/DLLBaseCtrller.h"
 #include "platform/Dialogs.h"
 
 namespace krv::testing {
@@ -32,6 +37,19 @@ inline std::vector<std::string> DialogTexts() {
     std::vector<std::string> texts;
     for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
     return texts;
+}
+
+// A new controller from ZPNR42C.so in KRV_BIN_DIR, loaded once and kept for the whole process as
+// a host keeps it.
+inline TDLLBaseController* NewController() {
+    static const TGetControllerFunc getController = [] {
+        const char* folder = std::getenv("KRV_BIN_DIR");
+        const std::string path = std::string(folder ? folder : ".") + "/ZPNR42C.so";
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw std::runtime_error(dlerror());
+        return reinterpret_cast<TGetControllerFunc>(dlsym(handle, "GetController"));
+    }();
+    return getController();
 }
 
 }  // namespace krv::testing

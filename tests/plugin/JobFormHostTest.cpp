@@ -1,9 +1,7 @@
 // The generic job form as a host sees it through the loaded ZPNR42C.so: a form served by an
 // application server over TCP, and a form whose server cannot be reached.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,21 +19,10 @@ namespace krv {
 namespace {
 
 using testing::DialogTexts;
+using testing::NewController;
 using testing::UnusedPort;
 
 constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
-
-// A new controller from the library, which stays loaded for the whole process as a host keeps it.
-TDLLBaseController* NewController() {
-    static const TGetControllerFunc getController = [] {
-        const char* folder = std::getenv("KRV_BIN_DIR");
-        const std::string path = std::string(folder ? folder : ".") + "/ZPNR42C.so";
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(dlerror());
-        return reinterpret_cast<TGetControllerFunc>(dlsym(handle, "GetController"));
-    }();
-    return getController();
-}
 
 Variant HostParams() { return VarArrayOf({"DS", "DEMO", "DEMODB", 0, "extra"}); }
 

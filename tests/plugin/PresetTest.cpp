@@ -1,10 +1,8 @@
 // Preset values as a host hands them to the job form through the loaded ZPNR42C.so: every mode of
 // the package through SetPresetValues and SendCommand, on the reference host's services and the
 // application server in this process over the seeded company database.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,17 +25,7 @@ namespace {
 
 using testing::Describe;
 using testing::DialogTexts;
-
-TDLLBaseController* NewController() {
-    static const TGetControllerFunc getController = [] {
-        const char* folder = std::getenv("KRV_BIN_DIR");
-        const std::string path = std::string(folder ? folder : ".") + "/ZPNR42C.so";
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw std::runtime_error(dlerror());
-        return reinterpret_cast<TGetControllerFunc>(dlsym(handle, "GetController"));
-    }();
-    return getController();
-}
+using testing::NewController;
 
 class PresetTest : public ::testing::Test {
 protected:
