@@ -101,6 +101,19 @@ inline DispatchPtr MakeScriptedServer(std::shared_ptr<CallLog> log) {
     return server;
 }
 
+// Client settings in `folder` that name one application server, with further client settings (ini
+// lines) when given; the path of the registry file that points at them.
+inline std::string WriteClientSettings(const std::string& folder, const std::string& address, int port,
+                                       const std::string& moreSettings = "") {
+    const std::string registry = folder + "/registry.reg";
+    std::ofstream(registry) << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
+                            << "\"ClientPath\"=\"" << folder << "/\"\r\n";
+    std::ofstream(folder + "/CorvantisC.ini")
+        << "[Server Information]\r\nComputerName=" << address << "\r\nServerPort=" << port << "\r\n"
+        << moreSettings;
+    return registry;
+}
+
 // An installation in a temporary folder whose client settings name one application server, with
 // further client settings (ini lines) when given.
 class Installation {
@@ -108,14 +121,9 @@ public:
     Installation(const std::string& address, int port, const std::string& moreSettings = "") {
         std::string pattern = (std::filesystem::temp_directory_path() / "krv-install-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
-        std::ofstream(folder_ / "registry.reg") << "REGEDIT4\r\n\r\n"
-                                                << "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
-                                                << "\"ClientPath\"=\"" << folder_.string() << "/\"\r\n";
-        std::ofstream(folder_ / "CorvantisC.ini") << "[Server Information]\r\nComputerName=" << address
-                                                  << "\r\nServerPort=" << port << "\r\n"
-                                                  << moreSettings;
+        const std::string registry = WriteClientSettings(folder_.string(), address, port, moreSettings);
         previous_ = RegistryFilePath();
-        SetRegistryFilePath((folder_ / "registry.reg").string());
+        SetRegistryFilePath(registry);
     }
     ~Installation() {
         SetRegistryFilePath(previous_);

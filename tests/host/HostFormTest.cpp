@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "server/CompanyDatabase.h"
 #include "tests/appserver/Daemon.h"
 #include "tests/db/DbBackends.h"
+#include "tests/forms/ScriptedPeers.h"
 
 namespace krv {
 namespace {
@@ -54,12 +54,7 @@ protected:
     }
     // Client settings naming the application server.
     void PointAt(const std::string& address, int port) {
-        const std::string registry = folder_.Path() + "/registry.reg";
-        std::ofstream(registry) << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
-                                << "\"ClientPath\"=\"" << folder_.Path() << "/\"\r\n";
-        std::ofstream(folder_.Path() + "/CorvantisC.ini")
-            << "[Server Information]\r\nComputerName=" << address << "\r\nServerPort=" << port << "\r\n";
-        SetRegistryFilePath(registry);
+        SetRegistryFilePath(testing::WriteClientSettings(folder_.Path(), address, port));
     }
 
     // Initializes a form as the host does and makes the server calls of a scheme's life on its

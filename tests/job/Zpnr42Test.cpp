@@ -2,7 +2,6 @@
 // application server in this process, both on a seeded company database.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,12 +39,7 @@ protected:
         database_.SetConnectionString(connectionString_);
         database_.Open();
         CreateCompanyDatabase(database_);
-        const std::string registry = folder_.Path() + "/registry.reg";
-        std::ofstream(registry) << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
-                                << "\"ClientPath\"=\"" << folder_.Path() << "/\"\r\n";
-        std::ofstream(folder_.Path() + "/CorvantisC.ini")
-            << "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n";
-        SetRegistryFilePath(registry);
+        SetRegistryFilePath(testing::WriteClientSettings(folder_.Path(), "127.0.0.1", 211));
         RegisterAppServer(connectionString_);
     }
     void TearDown() override {

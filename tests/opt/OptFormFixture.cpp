@@ -2,6 +2,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/TypInfo.h"
+#include "tests/forms/ScriptedPeers.h"
 
 namespace krv::opttest {
 
@@ -68,12 +69,7 @@ void OptFormTest::SetUp() {
 }
 
 void OptFormTest::PointAt(const std::string& address, int port) {
-    const std::string registry = folder_.Path() + "/registry.reg";
-    std::ofstream(registry) << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
-                            << "\"ClientPath\"=\"" << folder_.Path() << "/\"\r\n";
-    std::ofstream(folder_.Path() + "/CorvantisC.ini")
-        << "[Server Information]\r\nComputerName=" << address << "\r\nServerPort=" << port << "\r\n";
-    SetRegistryFilePath(registry);
+    SetRegistryFilePath(testing::WriteClientSettings(folder_.Path(), address, port));
 }
 
 void OptFormTest::TearDown() {
