@@ -173,12 +173,7 @@ TYPED_TEST(DaemonTest, ALostDatabaseConnectionFailsOneCallClearlyAndIsOpenedAgai
 TEST(DaemonStart, AnUnusableDatabaseOrPortEndsItWithAClearLogLine) {
     dbtest::TempFolder folder;
     const std::string good = folder.Path() + "/good.db";
-    {
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(PrepareCompanyDatabase(good));
-        connection.Open();
-        CreateCompanyDatabase(connection);
-    }
+    apptest::NewCompanyDatabase(good);
     const std::string empty = folder.Path() + "/empty.db";
     dbtest::CreateEmptyFile(empty);
     apptest::Daemon running(good, folder.Path() + "/running.log");

@@ -14,8 +14,8 @@
 #include "platform/SocketServer.h"
 #include "platform/UserDriver.h"
 #include "server/AppServer.h"
-#include "server/CompanyDatabase.h"
 #include "tests/batch/BatchKit.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv {
 namespace {
@@ -34,11 +34,7 @@ struct ServerScript {
 class BatchServerCallsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(database_);
-        connection.Open();
-        CreateCompanyDatabase(connection);
+        apptest::NewCompanyDatabase(database_);
         driver_.Reset();
     }
     void TearDown() override {

@@ -14,9 +14,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/KrADO.h"
-#include "server/CompanyDatabase.h"
 #include "tests/batch/BatchKit.h"
 #include "tests/download/TestZip.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv {
 namespace {
@@ -97,14 +97,8 @@ TEST_F(ServerModuleTest, ArgumentArrayFollowsTheProgramType) {
 }
 
 TEST_F(ServerModuleTest, LocalModuleRunsTheJobWithTheBatchArgumentsAndLogsItsMessage) {
-    const std::string database = "Provider=SQLite;Data Source=" + folder_.Path() + "/DEMO.db";
-    dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
-    {
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(database);
-        connection.Open();
-        CreateCompanyDatabase(connection);
-    }
+    const std::string database =
+        apptest::NewCompanyDatabase("Provider=SQLite;Data Source=" + folder_.Path() + "/DEMO.db");
     setenv("KRV_COMPANY_DB", database.c_str(), 1);
     const BatchInstallation installation("127.0.0.1", 211);
     form_->HostServices = Variant(DispatchPtr(FileListHost("", asked_)));

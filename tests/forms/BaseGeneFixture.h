@@ -42,9 +42,9 @@ protected:
 #include "platform/ComObj.h"
 #include "platform/KrADO.h"
 #include "server/AppServer.h"
-#include "server/CompanyDatabase.h"
 #include "tests/db/DbBackends.h"
 #include "tests/forms/ScriptedPeers.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv::testing {
 
@@ -54,11 +54,7 @@ class SeededCompany {
 public:
     explicit SeededCompany(const std::string& moreClientSettings = "")
         : installation_("127.0.0.1", 211, moreClientSettings) {
-        dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(database_);
-        connection.Open();
-        CreateCompanyDatabase(connection);
+        apptest::NewCompanyDatabase(database_);
         RegisterAppServer(database_);
         host = std::make_shared<THostServices>(database_);
     }

@@ -16,10 +16,10 @@
 #include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "server/AppServer.h"
-#include "server/CompanyDatabase.h"
 #include "tests/appserver/Daemon.h"
 #include "tests/db/DbBackends.h"
 #include "tests/forms/ScriptedPeers.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv {
 namespace {
@@ -41,11 +41,7 @@ protected:
     void SetUp() override {
         Application->ClearMessages();
         HeadlessDialogDriver().Reset();
-        dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(database_);
-        connection.Open();
-        CreateCompanyDatabase(connection);
+        apptest::NewCompanyDatabase(database_);
     }
     void TearDown() override {
         SetRegistryFilePath("");

@@ -19,9 +19,9 @@
 #include "platform/Registry.h"
 #include "platform/UserDriver.h"
 #include "server/AppServer.h"
-#include "server/CompanyDatabase.h"
 #include "tests/db/DbBackends.h"
 #include "tests/forms/ScriptedPeers.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv {
 namespace {
@@ -35,10 +35,9 @@ protected:
     void SetUp() override {
         Application->ClearMessages();
         HeadlessDialogDriver().Reset();
-        dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
+        apptest::NewCompanyDatabase(connectionString_);
         database_.SetConnectionString(connectionString_);
         database_.Open();
-        CreateCompanyDatabase(database_);
         SetRegistryFilePath(testing::WriteClientSettings(folder_.Path(), "127.0.0.1", 211));
         RegisterAppServer(connectionString_);
     }

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/TypInfo.h"
 #include "tests/forms/ScriptedPeers.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv::opttest {
 
@@ -57,11 +58,7 @@ void OptFormTest::SetUp() {
     Application->ClearMessages();
     HeadlessDialogDriver().Reset();
     user.Reset();
-    dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
-    TKrADOConnection connection(nullptr);
-    connection.SetConnectionString(database_);
-    connection.Open();
-    CreateCompanyDatabase(connection);
+    apptest::NewCompanyDatabase(database_);
     PointAt("127.0.0.1", 211);
     RegisterAppServer(database_);
     server_ = CreateOleObject(kAppServerClassName);

@@ -15,10 +15,10 @@
 #include "platform/KrADO.h"
 #include "platform/UserDriver.h"
 #include "server/AppServer.h"
-#include "server/CompanyDatabase.h"
 #include "tests/HostSideKit.h"
 #include "tests/db/DbBackends.h"
 #include "tests/forms/ScriptedPeers.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv {
 namespace {
@@ -32,11 +32,7 @@ protected:
     void SetUp() override {
         Application->ClearMessages();
         HeadlessDialogDriver().Reset();
-        dbtest::CreateEmptyFile(folder_.Path() + "/DEMO.db");
-        TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(database_);
-        connection.Open();
-        CreateCompanyDatabase(connection);
+        apptest::NewCompanyDatabase(database_);
         RegisterAppServer(database_);
         StartForm();
     }

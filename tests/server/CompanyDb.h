@@ -1,5 +1,6 @@
 // A fresh company database for each test, on SQLite (a temporary file) and on PostgreSQL (the
-// test run's throwaway cluster; skipped without it, see tests/db/DbBackends.h).
+// test run's throwaway cluster; skipped without it, see tests/db/DbBackends.h); and the company
+// database that other tests set up for their forms and servers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,16 +14,23 @@
 
 namespace apptest {
 
+// The company tables made and filled in the database `target` names (a connection string, or an
+// SQLite file made when missing); its connection string.
+inline std::string NewCompanyDatabase(const std::string& target) {
+    const std::string connectionString = krv::PrepareCompanyDatabase(target);
+    krv::TKrADOConnection connection(nullptr);
+    connection.SetConnectionString(connectionString);
+    connection.Open();
+    krv::CreateCompanyDatabase(connection);
+    return connectionString;
+}
+
 template <class Backend>
 class CompanyDb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* reason = Backend::Skipped()) GTEST_SKIP() << reason;
-        connectionString_ = backend_.FreshDatabase();
-        krv::TKrADOConnection connection(nullptr);
-        connection.SetConnectionString(connectionString_);
-        connection.Open();
-        krv::CreateCompanyDatabase(connection);
+        connectionString_ = NewCompanyDatabase(backend_.FreshDatabase());
     }
     static constexpr bool kSQLite = std::is_same_v<Backend, dbtest::SQLiteBackend>;
     const std::string& ConnectionString() const { return connectionString_; }

@@ -18,8 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/KrADO.h"
-#include "server/CompanyDatabase.h"
+#include "tests/server/CompanyDb.h"
 
 namespace krv::test {
 
@@ -41,13 +40,7 @@ private:
 class PortalProcess {
 public:
     explicit PortalProcess(const std::string& folder) {
-        const std::string connection = PrepareCompanyDatabase(folder + "/DEMO.db");
-        {
-            TKrADOConnection database(nullptr);
-            database.SetConnectionString(connection);
-            database.Open();
-            CreateCompanyDatabase(database);
-        }
+        const std::string connection = apptest::NewCompanyDatabase(folder + "/DEMO.db");
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
