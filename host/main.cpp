@@ -174,7 +174,13 @@ void PrintJob(TDLLBaseController& controller) {
 
 void ProcessMessages() { Application->ProcessMessages(); }
 
-void PrintCall(const std::string& line) { std::cout << "call " << Console(line) << "\n"; }
+// One line per call: line breaks inside a value (a scheme's saved values, a message text) are
+// shown as \r and \n.
+void PrintCall(const std::string& line) {
+    std::string text;
+    for (char c : Console(line)) text += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    std::cout << "call " << text << "\n";
+}
 
 // The application server in this process, for settings that name the local machine; its calls
 // are printed as the host's are.

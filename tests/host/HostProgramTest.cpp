@@ -275,6 +275,11 @@ TEST_F(HostProgramTest, HeadlessRunDepreciatesTheMonthInProcessAndThroughTheDaem
     const ProcessRun scheme = Host("--scheme " + Utf8("月底折旧") + " --ym 202601 --direct ADMIN DEMO DEMO");
     ASSERT_EQ(scheme.exitCode, 0) << scheme.output;
     EXPECT_TRUE(Contains(scheme.output, "scheme " + Utf8("月底折旧") + " opened")) << scheme.output;
+    // The scheme's saved values hold line breaks; its call still prints on one line.
+    const std::vector<std::string> schemes = Lines(scheme.output, "call Server.AS_GetRecords(pvdConSave) -> ");
+    ASSERT_EQ(schemes.size(), 1u) << scheme.output;
+    EXPECT_TRUE(Contains(schemes[0], Utf8("月底折旧")) && Contains(schemes[0], "\\r\\n")) << schemes[0];
+    EXPECT_EQ(schemes[0].back(), ']') << schemes[0];
     EXPECT_EQ(Column(Database(), "SELECT TA008 || TA009 FROM ASTTA"), std::vector<std::string>{"ADMINN"});
 
     // The same month again, through the daemon: it runs the module there and books the month anew.
