@@ -64,6 +64,15 @@ TComboBox* MakeList(TComponent* owner, TWinControl* parent, const char* name, in
     return list;
 }
 
+// A panel that only holds a group of controls: no bevel, no caption.
+TPanel* MakeBarePanel(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
+                      int height) {
+    auto* panel = CreateControl<TPanel>(owner, parent, name, left, top, width, height);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption("");
+    return panel;
+}
+
 TRadioButton* MakeRadio(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left,
                         int top, int width) {
     auto* radio = CreateControl<TRadioButton>(owner, parent, name, left, top, width, 17);
@@ -132,9 +141,7 @@ void TfrmBaseOpt::BuildScreen() {
     rdoQueue->SetHint("排入工作队列等候运行");
     rdoExceptTime = MakeRadio(this, grpGenTime, "rdoExceptTime", "在下列时间生成信息", 5, 43, 200);
     rdoExceptTime->SetHint("按设置时间生成报表");
-    pnlTime = CreateControl<TPanel>(this, grpGenTime, "pnlTime", 15, 60, 200, 50);
-    pnlTime->SetCaption("");
-    pnlTime->SetBevelOuter(bvNone);
+    pnlTime = MakeBarePanel(this, grpGenTime, "pnlTime", 15, 60, 200, 50);
     edDate = CreateControl<TMaskEdit>(this, pnlTime, "edDate", 1, 1, 85, 21);
     edDate->SetHint("[F2]日期快手");
     btnDate = CreateControl<TF2Button>(this, pnlTime, "btnDate");
@@ -191,24 +198,18 @@ void TfrmBaseOpt::BuildScreen() {
     rdoEveryMonth = MakeRadio(this, gbCycleStyle, "rdoEveryMonth", "每月", 10, 56, 80);
     rbEveryHour = MakeRadio(this, gbCycleStyle, "rbEveryHour", "每小时", 10, 76, 80);
 
-    pnDay = CreateControl<TPanel>(this, gbCycleStyle, "pnDay", 110, 13, 380, 80);
-    pnDay->SetBevelOuter(bvNone);
-    pnDay->SetCaption("");
+    pnDay = MakeBarePanel(this, gbCycleStyle, "pnDay", 110, 13, 380, 80);
     MakeLabel(this, pnDay, "lblDay1", "每", 4, 6);
     meDay = MakeSpin(this, pnDay, "meDay", 24, 2, 50, 1, 999, 1);
     MakeLabel(this, pnDay, "lblDay2", "天", 78, 6);
 
-    pnWeek = CreateControl<TPanel>(this, gbCycleStyle, "pnWeek", 110, 13, 380, 80);
-    pnWeek->SetBevelOuter(bvNone);
-    pnWeek->SetCaption("");
+    pnWeek = MakeBarePanel(this, gbCycleStyle, "pnWeek", 110, 13, 380, 80);
     MakeLabel(this, pnWeek, "lblWeek1", " 重复于每", 4, 6);
     meWeek = MakeSpin(this, pnWeek, "meWeek", 64, 2, 45, 1, 99, 1);
     MakeLabel(this, pnWeek, "lblWeek2", "周的", 113, 6);
     cboDayofWeek = MakeList(this, pnWeek, "cboDayofWeek", 143, 2, 80, kWeekdays);
 
-    pnMonth = CreateControl<TPanel>(this, gbCycleStyle, "pnMonth", 110, 13, 380, 80);
-    pnMonth->SetBevelOuter(bvNone);
-    pnMonth->SetCaption("");
+    pnMonth = MakeBarePanel(this, gbCycleStyle, "pnMonth", 110, 13, 380, 80);
     rdomonth_1 = MakeRadio(this, pnMonth, "rdomonth_1", "每", 4, 4, 36);
     meMonth_M1 = MakeSpin(this, pnMonth, "meMonth_M1", 42, 2, 45, 1, 99, 1);
     MakeLabel(this, pnMonth, "lblMonth1", "个月的", 91, 6);
@@ -221,9 +222,7 @@ void TfrmBaseOpt::BuildScreen() {
                             {"第 1 个", "第 2 个", "第 3 个", "第 4 个", "最后"});
     cbo2Month_M2 = MakeList(this, pnMonth, "cbo2Month_M2", 207, 28, 80, kWeekdays);
 
-    pnEveryHour = CreateControl<TPanel>(this, gbCycleStyle, "pnEveryHour", 103, 70, 380, 25);
-    pnEveryHour->SetBevelOuter(bvNone);
-    pnEveryHour->SetCaption("");
+    pnEveryHour = MakeBarePanel(this, gbCycleStyle, "pnEveryHour", 103, 70, 380, 25);
     MakeLabel(this, pnEveryHour, "lblEveryHour1", "每隔", 4, 6);
     edEveryHour = CreateControl<TEdit>(this, pnEveryHour, "edEveryHour", 36, 2, 50, 21);
     edEveryHour->SetMaxLength(6);
@@ -351,16 +350,12 @@ TfrmBaseOpt::RuleSide TfrmBaseOpt::BuildRuleLine(TPanel* panel, int top, const c
 }
 
 void TfrmBaseOpt::BuildDynamicPanels() {
-    pnEdit = CreateControl<TPanel>(this, gbDynamicFields, "pnEdit", 8, 42, 484, 30);
-    pnEdit->SetBevelOuter(bvNone);
-    pnEdit->SetCaption("");
+    pnEdit = MakeBarePanel(this, gbDynamicFields, "pnEdit", 8, 42, 484, 30);
     static const char* const single[5] = {"edChangeDate", "seDay1", "cboDay1", "cboDay2", "seDay2"};
     const RuleSide one = BuildRuleLine(pnEdit, 4, single, "变动日期");
     edChangeDate = one.ticked, seDay1 = one.n, cboDay1 = one.unit, cboDay2 = one.mode, seDay2 = one.d;
 
-    pnSp = CreateControl<TPanel>(this, gbDynamicFields, "pnSp", 8, 42, 484, 60);
-    pnSp->SetBevelOuter(bvNone);
-    pnSp->SetCaption("");
+    pnSp = MakeBarePanel(this, gbDynamicFields, "pnSp", 8, 42, 484, 60);
     static const char* const begin[5] = {"spChangeDate_B", "seDay_B1", "cboDay_B1", "cboDay_B2", "seDay_B2"};
     const RuleSide b = BuildRuleLine(pnSp, 4, begin, "变动起始日期");
     spChangeDate_B = b.ticked, seDay_B1 = b.n, cboDay_B1 = b.unit, cboDay_B2 = b.mode, seDay_B2 = b.d;
