@@ -49,8 +49,10 @@ case $mode in
         # client settings are pointed at it ("localhost" is a remote address to the job form).
         bash scripts/install.sh "$install" >/dev/null
         log=$install/krvappserver.log
+        # The log keeps earlier runs; this run shows its own lines only.
+        logged=$( [ -f "$log" ] && wc -l <"$log" || echo 0)
         coproc DAEMON { exec "$KRV_BIN_DIR/krvappserver" --db "Provider=SQLite;Data Source=$install/DEMO.db;Database=DEMO" --port 0 --log "$log"; }
-        cleanup+=("kill $DAEMON_PID 2>/dev/null; wait $DAEMON_PID 2>/dev/null || true; echo \"daemon log:\"; cat '$log'")
+        cleanup+=("kill $DAEMON_PID 2>/dev/null; wait $DAEMON_PID 2>/dev/null || true; echo \"daemon log:\"; tail -n +$((logged + 1)) '$log'")
         # The daemon's port dies with this run: the settings go back to the server in the host's
         # process, so the installation keeps working without it.
         cleanup+=("bash scripts/install.sh '$install' >/dev/null")

@@ -228,9 +228,13 @@ TEST_F(RunScriptTest, MistakesAreRefusedBeforeAnythingIsBuilt) {
 }
 
 TEST_F(RunScriptTest, TheDaemonRunLeavesAnInstallationThatStillWorksWithoutIt) {
+    fs::create_directories(Folder());
+    std::ofstream(Folder() + "/krvappserver.log") << "[earlier] serving on an earlier run\n";
     const ProcessRun daemon = RunScript("--daemon");
     ASSERT_EQ(daemon.exitCode, 0) << daemon.output;
     EXPECT_TRUE(Contains(daemon.output, "run.sh: daemon listening on ")) << daemon.output;
+    EXPECT_TRUE(Contains(daemon.output, "daemon log:\n[")) << daemon.output;
+    EXPECT_FALSE(Contains(daemon.output, "[earlier]")) << "only this run's log is shown";
     EXPECT_FALSE(Contains(daemon.output, "call new ZezuzuVavorarA")) << "the job went to the daemon";
 
     const ProcessRun after = Host("--direct --ym 202601");
