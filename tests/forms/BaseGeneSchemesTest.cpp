@@ -19,6 +19,7 @@
 #include "platform/ClientDataSet.h"
 #include "platform/CodePage.h"
 #include "platform/ComObj.h"
+#include "platform/CreateControl.h"
 #include "platform/KrADO.h"
 #include "platform/Mask.h"
 #include "platform/Spin.h"
@@ -118,10 +119,7 @@ class TfrmScheme : public TfrmBaseGene {
 private:
     template <class T>
     T* Add(const char* name) {
-        T* control = new T(this);
-        control->SetName(name);
-        control->SetParent(tsOption1);
-        return control;
+        return CreateControl<T>(this, tsOption1, name);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "forms/KrNotify.h"
 #include "forms/PortalUser.h"
 #include "platform/Buttons.h"
+#include "platform/CreateControl.h"
 #include "platform/Grids.h"
 #include "platform/StdCtrls.h"
 #include "platform/StringAlignGrid.h"
@@ -316,10 +317,7 @@ class TfrmTwoEdits : public TfrmKRDialog {
     }
     template <class T>
     T* Add(const char* name) {
-        T* control = new T(this);
-        control->SetName(name);
-        control->SetParent(this);
-        return control;
+        return CreateControl<T>(this, this, name);
     }
     void Clicked(TObject*) { ++clicks; }
     // The first edit takes F3 as its own key.
