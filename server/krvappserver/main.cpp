@@ -56,18 +56,28 @@ private:
     std::ofstream file_;
 };
 
+// False with the reason on standard error: a daemon started by a script must say what it refused.
+bool Refuse(const std::string& reason) {
+    std::cerr << "krvappserver: " << reason << "\n";
+    return false;
+}
+
 bool ParseArguments(int argc, char** argv, Settings& settings) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string key = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        const std::string key = argv[i];
+        if (i + 1 == argc) return Refuse(key + " needs a value");
+        const std::string value = argv[i + 1];
         if (key == "--db") settings.database = value;
         else if (key == "--address") settings.address = value;
         else if (key == "--port") settings.port = StrToIntDef(value, -1);
         else if (key == "--log") settings.logFile = value;
         else if (key == "--max-clients") settings.maxClients = StrToIntDef(value, 0);
-        else return false;
+        else return Refuse("unknown option " + key);
     }
-    return argc % 2 == 1 && !settings.database.empty() && settings.port >= 0 && settings.port <= 65535 &&
-           settings.maxClients > 0;
+    if (settings.database.empty()) return Refuse("--db names no company database");
+    if (settings.port < 0 || settings.port > 65535) return Refuse("--port takes a number from 0 to 65535");
+    if (settings.maxClients <= 0) return Refuse("--max-clients takes a number above 0");
+    return true;
 }
 
 // The database must hold the company tables and take writes; a write is tried and rolled back,

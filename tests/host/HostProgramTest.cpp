@@ -227,6 +227,25 @@ TEST_F(RunScriptTest, MistakesAreRefusedBeforeAnythingIsBuilt) {
     }
 }
 
+TEST(DaemonCommandLine, BadArgumentsAreRefusedByName) {
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"", "--db names no company database"},
+        {"--db", "--db needs a value"},
+        {"--db x.db --port abc", "--port takes a number from 0 to 65535"},
+        {"--db x.db --port 70000", "--port takes a number from 0 to 65535"},
+        {"--db x.db --max-clients 0", "--max-clients takes a number above 0"},
+        {"--db x.db --colour red", "unknown option --colour"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = Shell("'" + Env("KRV_BIN_DIR") + "/krvappserver' " + c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, std::string("krvappserver: ") + c.says)) << c.arguments << "\n" << run.output;
+    }
+}
+
 TEST_F(RunScriptTest, TheDaemonRunLeavesAnInstallationThatStillWorksWithoutIt) {
     fs::create_directories(Folder());
     std::ofstream(Folder() + "/krvappserver.log") << "[earlier] serving on an earlier run\n";
