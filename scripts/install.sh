@@ -3,7 +3,9 @@
 #
 #   bash scripts/install.sh FOLDER [--server ADDRESS:PORT] [--db CONNECTION]
 #
-#   FOLDER/registry.reg     registry export: Software\KRV\Corvantis ClientPath, ServerPath, ProfileType
+#   FOLDER/registry.reg     registry export: Software\KRV\Corvantis ClientPath, ServerPath, ProfileType;
+#                           the upgrader's switch Software\PLNQ\Quenmarrow GoAhead, off (the server
+#                           module is used as built, and no run logs a missing switch)
 #   FOLDER/CorvantisC.ini   client settings: the application server (127.0.0.1: in the host's process,
 #                           else the daemon at ADDRESS:PORT), code pages, language
 #   FOLDER/CorvantisS.ini   server settings: the company database ([DBE Setting] ConnectString)
@@ -80,7 +82,9 @@ write "$folder/registry.reg" \
     '[HKEY_LOCAL_MACHINE\Software\KRV\Corvantis]' \
     "\"ClientPath\"=\"$folder/\"" \
     "\"ServerPath\"=\"$folder/\"" \
-    '"ProfileType"="0"'
+    '"ProfileType"="0"' '' \
+    '[HKEY_LOCAL_MACHINE\Software\PLNQ\Quenmarrow]' \
+    '"GoAhead"="0"'
 write "$folder/CorvantisC.ini" \
     '[Server Information]' "ComputerName=$address" "ServerPort=$port" '' \
     '[CodePage]' 'UICodePage=936' 'DBCodePage=936' '' \

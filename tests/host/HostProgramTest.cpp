@@ -103,6 +103,20 @@ TEST_F(HostProgramTest, OneCommandMakesAnInstallationTheHostRunsTheJobOnAgainAnd
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_TRUE(Contains(again.output, "company database kept")) << again.output;
     EXPECT_EQ(Lines(Host().output, "call "), Lines(local.output, "call "));
+
+    // The installation says the upgrader is off, so a run that loads the server module writes no
+    // alert about a missing switch below the host's folder.
+    const auto alerts = [] {
+        uintmax_t size = 0;
+        std::error_code none;
+        for (const auto& entry : fs::directory_iterator(Env("KRV_BIN_DIR") + "/Log", none))
+            if (entry.path().filename().string().rfind("Alert_KRDownLoadNewFileU_", 0) == 0) size += entry.file_size();
+        return size;
+    };
+    const uintmax_t alertsBefore = alerts();
+    const ProcessRun direct = Host("--direct --ym 202601");
+    ASSERT_EQ(direct.exitCode, 0) << direct.output;
+    EXPECT_EQ(alerts(), alertsBefore);
 }
 
 TEST_F(HostProgramTest, PointedAtTheDaemonTheHostRunsTheJobThroughIt) {
