@@ -69,6 +69,12 @@ bool ParseNoticeDefinition(const std::string& md007, TCompletionNotice& notice, 
         return false;
     }
     notice.receivers = ReceiversDocument(receiver);
+    // A name holding a character the system code page lacks narrows to "?", which no reader of
+    // the notice could load: such a definition is passed over like one without receivers.
+    if (!LoadXmlDocument(notice.receivers).DocumentElement()) {
+        reason = "its element MD007/Receiver does not convert to the system code page";
+        return false;
+    }
     notice.title = title.TextA();
     notice.subject = GetDelimitedItem(md007, "||", 3);
     notice.body = ReplaceAllOf(GetDelimitedItem(md007, "||", 2), kNoticeMarker, "", true);

@@ -23,7 +23,8 @@ struct TCompletionNotice {
 };
 
 // The notice of a definition's MD007 text ("XML||text||subject"); false with the reason when
-// its XML does not load or lacks the Receiver element or the Title's Value attribute.
+// its XML does not load or lacks the Receiver element or the Title's Value attribute, or when the
+// Receiver element, written in the system code page, would no longer load.
 bool ParseNoticeDefinition(const std::string& md007, TCompletionNotice& notice, std::string& reason);
 
 // The statement that numbers the next notice of the day ("YYYYMMDD"): the day's highest number in

@@ -53,6 +53,8 @@ TEST(NoticeDefinitionTest, DefinitionsWithoutReceiversOrTitleAreRefusedWithTheRe
         {"<MD007><Title Value=\"t\"/></MD007>||b||s", "Receiver"},
         {"<MD007><Receiver/><Title/></MD007>||b||s", "Title/@Value"},
         {"<Other><Receiver/><Title Value=\"t\"/></Other>||b||s", "Receiver"},
+        // Bytes that are no GB character read as U+FFFD, which comes back as "?" in the written names.
+        {"<MD007><Receiver><\xff\xffR1 ID=\"A\"/></Receiver><Title Value=\"t\"/></MD007>||b||s", "code page"},
         {"<!DOCTYPE MD007 [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><MD007><Receiver>&e;</Receiver>"
          "<Title Value=\"t\"/></MD007>",
          ""},
