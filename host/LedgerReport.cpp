@@ -57,7 +57,7 @@ private:
     TKrADOQuery query_;
 };
 
-std::string DocumentLines(TKrADOConnection& database, const std::vector<Variant>& key) {
+std::string DocumentLinesTable(TKrADOConnection& database, const std::vector<Variant>& key) {
     TTextTable table({true, false, false, false, true, true, true, true});
     table.Add({"行", "资产编号", "资产名称", "部门", "本月折旧", "折旧前累计", "折旧后累计", "净值"});
     TReportQuery lines(database,
@@ -70,7 +70,7 @@ std::string DocumentLines(TKrADOConnection& database, const std::vector<Variant>
     return table.Text();
 }
 
-std::string Voucher(TKrADOConnection& database, const std::vector<Variant>& key) {
+std::string VoucherText(TKrADOConnection& database, const std::vector<Variant>& key) {
     TReportQuery head(database, "SELECT TC003, TC004, TC005, TC006 FROM ASTTC WHERE TC001 = :T AND TC002 = :N", key);
     if (head.Eof()) return "凭证: 无\n";
     std::string text = "凭证 " + VarToStr(key[0]) + "-" + VarToStr(key[1]) + "  日期 " + head.Text(0) + "  摘要 " +
@@ -95,7 +95,7 @@ std::string LedgerReport(TKrADOConnection& database) {
     const std::vector<Variant> key{head.Text(0), head.Text(1)};
     const std::string text = "折旧单 " + head.Text(0) + "-" + head.Text(1) + "  折旧年月 " + head.Text(2) +
                              "  日期 " + head.Text(3) + "  资产 " + head.Text(4) + " 项  折旧合计 " +
-                             head.Amount(5) + "\n" + DocumentLines(database, key) + Voucher(database, key);
+                             head.Amount(5) + "\n" + DocumentLinesTable(database, key) + VoucherText(database, key);
     return AnsiToUtf8(text);
 }
 
