@@ -20,22 +20,6 @@ const char* SelectStyleName(TSelectStyle style) {
 
 namespace {
 
-// One pass over the text; cutting field by field with a positional search would rescan it for
-// every row.
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (;;) {
-        size_t at = text.find(separator, start);
-        if (at == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 // An optional sign and decimal digits, nothing around them; false on overflow too.
 bool ReadWholeNumber(const std::string& text, int64_t& value) {
     return Trim(text).size() == text.size() && TryStrToInt64(text, value);
@@ -144,8 +128,8 @@ std::string RowsToText(const SelectRows& rows) {
 
 SelectRows RowsFromText(const std::string& text) {
     SelectRows rows;
-    for (const std::string& piece : SplitAt(text, kRowEnd))
-        if (!piece.empty()) rows.push_back(SplitAt(piece, kCellSep));
+    for (const std::string& piece : SplitItems(text, kRowEnd))
+        if (!piece.empty()) rows.push_back(SplitItems(piece, kCellSep));
     return rows;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Spin.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "runtime/LibStrs.h"
 
 namespace krv {
 
@@ -54,14 +55,7 @@ struct SideValues {
 
 }  // namespace
 
-std::vector<std::string> SplitRuleEntry(const std::string& entry) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t at; (at = entry.find(kFieldSeparator, start)) != std::string::npos; start = at + 1)
-        fields.push_back(entry.substr(start, at - start));
-    fields.push_back(entry.substr(start));
-    return fields;
-}
+std::vector<std::string> SplitRuleEntry(const std::string& entry) { return SplitItems(entry, kFieldSeparator); }
 
 std::string JoinRuleEntry(const std::vector<std::string>& fields) {
     std::string entry;

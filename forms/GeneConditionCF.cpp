@@ -14,21 +14,9 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
+#include "runtime/LibStrs.h"
 
 namespace krv {
-
-namespace {
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-        parts.push_back(text.substr(start, at - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-}  // namespace
 
 const TClassInfo& TfrmGeneCondition::StaticClassInfo() {
     static const TClassInfo info =
@@ -240,7 +228,7 @@ void TfrmGeneCondition::SetDateEnv() {
     cbodatecondition->Items()->Clear();
     const Variant optionTexts = JobOptionTexts();
 
-    const std::vector<std::string> names = Split(DateFieldNames, ',');
+    const std::vector<std::string> names = SplitItems(DateFieldNames, ',');
     const int ownCount = std::max(0, static_cast<int>(names.size()) - FrameworkDateCount);
     for (int i = 0; i < ownCount; ++i) {
         const std::string name = Trim(names[i]);

@@ -162,6 +162,17 @@ std::string GetDelimitedItem(const std::string& s, const std::string& separator,
     }
 }
 
+// One pass over the text; cutting field by field with a positional search would rescan it for every
+// field.
+std::vector<std::string> SplitItems(const std::string& text, char separator) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        items.push_back(text.substr(start, at - start));
+    items.push_back(text.substr(start));
+    return items;
+}
+
 int CountDelimitedItems(const std::string& s, const std::string& separator) {
     if (s.empty()) return 0;
     if (separator.empty()) return 1;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/SysUtils.h"
 #include "platform/Variant.h"
@@ -23,6 +24,9 @@ inline constexpr char kFieldSep = '\x03';
 
 // The Index-th field (1-based) of S split at Separator; "" when that field is empty or missing.
 std::string GetDelimitedItem(const std::string& s, const std::string& separator, int index);
+// Every field of the text split at the separator, empty ones included: one field more than there
+// are separators, so an empty text is one empty field.
+std::vector<std::string> SplitItems(const std::string& text, char separator);
 // Number of fields: 0 for an empty S, else the occurrences of Separator (overlapping) plus one.
 int CountDelimitedItems(const std::string& s, const std::string& separator);
 // The text before the first Separator; S keeps what follows it (or becomes empty).

@@ -126,6 +126,14 @@ TEST(LibStrsText, DelimitedItemsAndCounts) {
     for (const auto& c : counts) EXPECT_EQ(CountDelimitedItems(c.s, c.sep), c.n) << c.s;
 }
 
+TEST(LibStrsText, SplitItemsKeepsEveryFieldEmptyOnesIncluded) {
+    const struct {
+        std::string text;
+        std::vector<std::string> items;
+    } cases[] = {{"", {""}}, {"abc", {"abc"}}, {"a,b", {"a", "b"}}, {",a,,", {"", "a", "", ""}}, {"王,小明", {"王", "小明"}}};
+    for (const auto& c : cases) EXPECT_EQ(SplitItems(c.text, ','), c.items) << c.text;
+}
+
 TEST(LibStrsText, CutFirstItem) {
     std::string s = "12/05/2024";
     EXPECT_EQ(CutFirstItem(s, "/"), "12");
