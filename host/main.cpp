@@ -45,15 +45,16 @@ namespace fs = std::filesystem;
 
 struct Options {
     bool modal = false;
+    bool help = false;
     std::string modulePath;
     std::string user = "DS", company = "DEMO", database = "DEMO";
     TJobRequest job;
 };
 
-void PrintUsage() {
-    std::cerr << "usage: krvhost [--modal] [--module PATH] [job options] [user company database]\n"
-              << "job options (the job then runs without a person):\n"
-              << JobOptionsUsage();
+void PrintUsage(std::ostream& out = std::cerr) {
+    out << "usage: krvhost [--modal] [--module PATH] [job options] [user company database]\n"
+        << "job options (the job then runs without a person):\n"
+        << JobOptionsUsage();
 }
 
 // GB text of the module, shown on a UTF-8 console.
@@ -79,7 +80,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     bool direct = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--modal") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        } else if (arg == "--modal") {
             options.modal = true;
         } else if (arg == "--direct") {
             direct = true;
@@ -293,6 +297,10 @@ int RunHost(const Options& options, const Installation& installation, const TCon
 int main(int argc, char** argv) {
     krv::Options options;
     if (!krv::ParseOptions(argc, argv, options)) return 2;
+    if (options.help) {
+        krv::PrintUsage(std::cout);
+        return 0;
+    }
     krv::Installation installation;
     if (!krv::ReadInstallation(installation)) return 1;
     krv::RegisterTracedAppServer(installation.connectionString);

@@ -27,6 +27,10 @@ usage() {
 }
 
 [ $# -ge 1 ] || usage
+case $1 in
+    -h | --help) echo "usage: install.sh FOLDER [--server ADDRESS:PORT] [--db CONNECTION | SQLITE-FILE]"; exit 0 ;;
+    -*) echo "install.sh: the FOLDER comes first, not $1" >&2; usage ;;
+esac
 folder=$1
 shift
 server=127.0.0.1:211
@@ -50,13 +54,13 @@ bin=${KRV_BIN_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/bin}
 settable_path() {
     case $1 in *\"* | *\\* | *\;*) echo "install.sh: a path with \", \\ or ; cannot go into the settings: $1" >&2; exit 2 ;; esac
 }
-folder=$(realpath -m "$folder")
+folder=$(realpath -m -- "$folder")
 settable_path "$folder"
 # A plain file path is an SQLite database; the settings hold it whole, as the host may start anywhere.
 case $db in
     '') db="Provider=SQLite;Data Source=$folder/DEMO.db;Database=DEMO" ;;
     *=*) ;;
-    *) db=$(realpath -m "$db"); settable_path "$db"; db="Provider=SQLite;Data Source=$db;Database=DEMO" ;;
+    *) db=$(realpath -m -- "$db"); settable_path "$db"; db="Provider=SQLite;Data Source=$db;Database=DEMO" ;;
 esac
 mkdir -p "$folder"
 

@@ -13,6 +13,9 @@
 # (default 202601, the month after the last one the demonstration company has depreciated; running
 # it again books it anew).
 set -euo pipefail
+case "${1:-}" in
+    -h | --help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; echo; echo "The host's options: build/bin/krvhost --help"; exit 0 ;;
+esac
 cd "$(dirname "$0")/.."
 mode=local
 case "${1:-}" in

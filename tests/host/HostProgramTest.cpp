@@ -232,12 +232,33 @@ TEST_F(RunScriptTest, MistakesAreRefusedBeforeAnythingIsBuilt) {
     } cases[] = {
         {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/run.sh' --daemon --pg", "--daemon and --pg do not go together"},
         {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/bench.sh' nosuch", "no benchmark nosuch; there are: "},
+        {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/install.sh' --db x.db", "the FOLDER comes first, not --db"},
     };
     for (const auto& c : cases) {
         const ProcessRun run = Shell(c.command);
         EXPECT_EQ(run.exitCode, 2) << c.command << "\n" << run.output;
         EXPECT_TRUE(Contains(run.output, c.says)) << run.output;
         EXPECT_FALSE(Contains(run.output, "Built target")) << run.output;
+    }
+}
+
+TEST(CommandHelp, EveryCommandAnswersHelpWithItsUsageAndDoesNothingElse) {
+    const std::string source = Env("KRV_SOURCE_DIR");
+    const struct {
+        std::string command;
+        const char* says;
+    } cases[] = {
+        {"bash '" + source + "/scripts/run.sh' --help", "bash scripts/run.sh --daemon"},
+        {"bash '" + source + "/scripts/install.sh' --help", "usage: install.sh FOLDER"},
+        {"'" + Env("KRV_BIN_DIR") + "/krvhost' --help", "--submit queue|now"},
+    };
+    const dbtest::TempFolder here;
+    for (const auto& c : cases) {
+        const ProcessRun run = Shell("cd '" + here.Path() + "' && " + c.command);
+        EXPECT_EQ(run.exitCode, 0) << c.command << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, c.says)) << run.output;
+        EXPECT_FALSE(Contains(run.output, "Built target") || Contains(run.output, "install.sh: ")) << run.output;
+        EXPECT_TRUE(fs::is_empty(here.Path())) << c.command << " made something";
     }
 }
 
