@@ -20,6 +20,7 @@
 #include "platform/KrADO.h"
 #include "platform/Registry.h"
 #include "platform/TypInfo.h"
+#include "tests/HostSideKit.h"
 #include "tests/db/DbBackends.h"
 
 namespace krv::batchtest {
@@ -143,11 +144,7 @@ inline void AddDefinition(const std::string& connectionString, const std::string
     query.ExecSQL();
 }
 
-inline std::vector<std::string> DialogTexts() {
-    std::vector<std::string> texts;
-    for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
-    return texts;
-}
+using testing::DialogTexts;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path);

@@ -19,6 +19,7 @@
 #include "platform/Registry.h"
 #include "platform/UserDriver.h"
 #include "server/AppServer.h"
+#include "tests/HostSideKit.h"
 #include "tests/db/DbBackends.h"
 #include "tests/forms/ScriptedPeers.h"
 #include "tests/server/CompanyDb.h"
@@ -27,6 +28,7 @@ namespace krv {
 namespace {
 
 using testing::Describe;
+using testing::DialogTexts;
 
 constexpr const char* kUnknownType = "单据性质不存在!";
 
@@ -81,12 +83,6 @@ protected:
         user_.Type(text + "\t");
     }
 
-    std::vector<std::string> Dialogs() const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
-        return texts;
-    }
-
     dbtest::TempFolder folder_;
     const std::string connectionString_ = "Provider=SQLite;Data Source=" + folder_.Path() + "/DEMO.db;Database=DEMO";
     TKrADOConnection database_{nullptr};
@@ -108,7 +104,7 @@ TEST_F(Zpnr42Test, StartsWithTheCompanysDefaultDocumentTypeAndTheJobsSettings) {
     EXPECT_TRUE(form.rg06->Enabled()) << "no sys087 setting";
     EXPECT_FALSE(form.sp02->UserChoice());
     EXPECT_TRUE(form.sp03->UserChoice());
-    EXPECT_TRUE(Dialogs().empty());
+    EXPECT_TRUE(DialogTexts().empty());
 
     // Field lengths, typed as a user types.
     const struct {
@@ -192,7 +188,7 @@ TEST_F(Zpnr42Test, YearMonthTypedInEveryDateStyleIsSentAsSixDigits) {
         form_ = nullptr;
         user_.ProcessMessages();
     }
-    EXPECT_TRUE(Dialogs().empty()) << Dialogs().front();
+    EXPECT_TRUE(DialogTexts().empty()) << DialogTexts().front();
 }
 
 TEST_F(Zpnr42Test, OptionValuesCarryEveryConditionAsTheUserSetIt) {
@@ -227,14 +223,14 @@ TEST_F(Zpnr42Test, DocumentTypeIsCheckedWhenLeftWhenASchemeOpensAndWhenTheJobIsB
     for (const char* unknown : {"QD01", "XX99"}) {
         HeadlessDialogDriver().ClearRecords();
         TypeAndLeave(form.ed04, unknown);
-        EXPECT_EQ(Dialogs(), std::vector<std::string>{kUnknownType}) << unknown;
+        EXPECT_EQ(DialogTexts(), std::vector<std::string>{kUnknownType}) << unknown;
         EXPECT_EQ(user_.FocusedControl(), form.ed04) << unknown;
         EXPECT_TRUE(form.CheckFailed) << unknown;
     }
     // Leaving towards Cancel checks nothing.
     HeadlessDialogDriver().ClearRecords();
     user_.Focus(form.btnCancel);
-    EXPECT_TRUE(Dialogs().empty());
+    EXPECT_TRUE(DialogTexts().empty());
 
     // Building the job reports the unknown type and still sends it.
     TypeAndLeave(form.me01, "202601");
@@ -242,7 +238,7 @@ TEST_F(Zpnr42Test, DocumentTypeIsCheckedWhenLeftWhenASchemeOpensAndWhenTheJobIsB
     bool built = false;
     EXPECT_EQ(OwnValues(&built)[3], "XX99");
     EXPECT_TRUE(built);
-    EXPECT_EQ(Dialogs(), std::vector<std::string>{kUnknownType});
+    EXPECT_EQ(DialogTexts(), std::vector<std::string>{kUnknownType});
 
     // An empty type builds nothing and names nothing.
     SetStrProp(form.ed04, "Text", "");
@@ -262,7 +258,7 @@ TEST_F(Zpnr42Test, OpeningASchemeShowsTheNameOfTheDocumentTypeItHolds) {
     ASSERT_TRUE(user_.Click(form.btnOpen));
     EXPECT_EQ(form.ed04->Text(), "ZJ02");
     EXPECT_EQ(form.lbl04_1->Caption(), "摊提凭证");
-    EXPECT_TRUE(Dialogs().empty());
+    EXPECT_TRUE(DialogTexts().empty());
 }
 
 TEST_F(Zpnr42Test, DateRuleIsFixedWhenTheCompanySettingSaysN) {
@@ -310,7 +306,7 @@ TEST_F(Zpnr42Test, F2LooksUpCategoriesAssetsAndDocumentTypesInTheHostsWindows) {
     EXPECT_EQ(form.ed04->Text(), "ZJ09");
 
     EXPECT_EQ(asked, (std::vector<std::string>{"ASTMA;01;[]", "ASTMB;01;[FA02,]", "CMSMQ;02;[C6]", "CMSMQ;02;[C6]"}));
-    EXPECT_TRUE(Dialogs().empty());
+    EXPECT_TRUE(DialogTexts().empty());
 }
 
 }  // namespace

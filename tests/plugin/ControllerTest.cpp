@@ -17,11 +17,13 @@
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
+#include "tests/HostSideKit.h"
 
 namespace krv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DialogTexts;
 
 constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
 
@@ -125,11 +127,6 @@ protected:
     }
 
     TCustomForm* Form() { return dynamic_cast<TCustomForm*>(FindControl(controller_->GetFormHandle())); }
-    std::vector<std::string> DialogTexts() const {
-        std::vector<std::string> texts;
-        for (const TDialogRecord& shown : HeadlessDialogDriver().Records()) texts.push_back(shown.text);
-        return texts;
-    }
 
     LocalInstallation installation_;
     TDLLBaseController* controller_ = nullptr;
