@@ -12,6 +12,7 @@
 #include "controls/SelectPnl.h"
 #include "forms/BaseGene.h"
 #include "forms/BaseGeneU.h"
+#include "platform/CreateControl.h"
 #include "platform/Mask.h"
 #include "platform/Spin.h"
 #include "platform/StdCtrls.h"
@@ -51,10 +52,7 @@ void ClearDates(krv::TfrmBaseGene* form) {
 
 template <class T>
 T* Add(krv::TfrmBaseGene* form, const char* name) {
-    T* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form->tsOption1);
-    return control;
+    return krv::CreateControl<T>(form, form->tsOption1, name);
 }
 
 krv::TfrmBaseGene* Form() {
