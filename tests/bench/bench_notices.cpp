@@ -19,6 +19,7 @@
 #include "platform/Registry.h"
 #include "platform/SocketServer.h"
 #include "platform/SysUtils.h"
+#include "tests/forms/ScriptedPeers.h"
 
 namespace {
 
@@ -65,11 +66,7 @@ public:
             }
         });
         server_.Start("127.0.0.1", 0);
-        std::ofstream(folder_ / "registry.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KRV\\Corvantis]\r\n"
-                                                << "\"ClientPath\"=\"" << folder_.string() << "/\"\r\n";
-        std::ofstream(folder_ / "CorvantisC.ini")
-            << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << server_.Port() << "\r\n";
-        SetRegistryFilePath((folder_ / "registry.reg").string());
+        SetRegistryFilePath(krv::testing::WriteClientSettings(folder_.string(), "localhost", server_.Port()));
     }
     ~Setup() {
         SetRegistryFilePath("");
