@@ -284,7 +284,6 @@ void TfrmBaseOpt::BuildScreen() {
 
 namespace {
 
-constexpr char kFieldSeparator = '\x03';
 constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
 constexpr int kGbCodePage = 936;
 constexpr int kHourlyKind = 3;
@@ -1060,7 +1059,7 @@ Variant TfrmBaseOpt::DynamicFieldList(const Variant& optionTexts, const Variant&
             if (!SameText(Trim(VarToStr(ElementOr(optionTexts[p], 1))), Trim(fields[1]))) continue;
             const Variant& value = ElementOr(optionValues, p);
             const bool listValue = fields[0] == "0" && !(VarIsArray(value) && VarToStr(ElementOr(value, 0)) == "\x04");
-            if (!listValue) list.push_back(entry + kFieldSeparator + IntToStr(p));
+            if (!listValue) list.push_back(entry + kFieldSep + IntToStr(p));
             break;
         }
     }

@@ -12,7 +12,6 @@ namespace krv {
 
 namespace {
 
-constexpr char kFieldSeparator = '\x03';
 constexpr size_t kSideFields = 5;
 constexpr int kMonthUnit = 1;
 constexpr int kAddDaysMode = 0;
@@ -55,19 +54,19 @@ struct SideValues {
 
 }  // namespace
 
-std::vector<std::string> SplitRuleEntry(const std::string& entry) { return SplitItems(entry, kFieldSeparator); }
+std::vector<std::string> SplitRuleEntry(const std::string& entry) { return SplitItems(entry, kFieldSep); }
 
 std::string JoinRuleEntry(const std::vector<std::string>& fields) {
     std::string entry;
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) entry += kFieldSeparator;
+        if (i > 0) entry += kFieldSep;
         entry += fields[i];
     }
     return entry;
 }
 
 bool IsRangeRuleEntry(const std::string& entry) {
-    return entry == "0" || entry.rfind(std::string("0") + kFieldSeparator, 0) == 0;
+    return entry == "0" || entry.rfind(std::string("0") + kFieldSep, 0) == 0;
 }
 
 std::string NewRuleEntry(bool range, const std::string& name, const std::string& valueKind,

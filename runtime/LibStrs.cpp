@@ -529,12 +529,7 @@ struct DynamicRule {
 // The #3-separated fields of a record, read 1-based; a missing field reads "".
 class RecordFields {
 public:
-    explicit RecordFields(const std::string& record) {
-        size_t start = 0;
-        for (size_t at; (at = record.find(kFieldSep, start)) != std::string::npos; start = at + 1)
-            fields_.push_back(record.substr(start, at - start));
-        fields_.push_back(record.substr(start));
-    }
+    explicit RecordFields(const std::string& record) : fields_(SplitItems(record, kFieldSep)) {}
     const std::string& operator()(int i) const {
         static const std::string none;
         return i >= 1 && size_t(i) <= fields_.size() ? fields_[size_t(i) - 1] : none;
