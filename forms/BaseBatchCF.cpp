@@ -17,7 +17,6 @@ namespace krv {
 namespace {
 
 constexpr const char* kRefused = "ERROR";
-constexpr int kGbCodePage = 936;
 // The preset mode that runs the job at once.
 constexpr int kDirectRunPreset = 5;
 // Another client numbering a notice of the same day at the same moment: the loser numbers again.
@@ -232,7 +231,7 @@ std::string TfrmBaseBatch::RequestDirectRun() {
     std::string jobNumber;
     std::string failure;
     try {
-        jobNumber = Trim(TAppServerCall::Request1(AppServer, VarToWideCP(OptionPackage, kGbCodePage), ComputerName()));
+        jobNumber = Trim(TAppServerCall::Request1(AppServer, VarToWideCP(OptionPackage, kServerPackageCodePage), ComputerName()));
     } catch (const std::exception& error) {
         failure = ExceptionText(error);
     }
@@ -245,7 +244,7 @@ std::string TfrmBaseBatch::RequestDirectRun() {
 
 bool TfrmBaseBatch::RunJob(const std::string& jobNumber) {
     // The option values as the server received them, back in narrow text.
-    Variant values = VarToAnsiCP(VarToWideCP(ElementOr(OptionPackage, 2), kGbCodePage), kGbCodePage);
+    Variant values = VarToAnsiCP(VarToWideCP(ElementOr(OptionPackage, 2), kServerPackageCodePage), kServerPackageCodePage);
     Variant number = jobNumber;
     const std::string step = Copy(jobNumber, 1, 8) + "0001";
     try {

@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/ClientDataSet.h"
 #include "platform/ComObj.h"
+#include "platform/CreateControl.h"
 #include "platform/DB.h"
 #include "platform/DynLib.h"
 #include "platform/Grids.h"
@@ -35,8 +36,6 @@ namespace {
 constexpr const char* kRevision = "870401-0.00.00";
 // The object a stand-alone build asks for in place of the host's services.
 constexpr const char* kStandAloneHostServices = "VantorWorkCenter.Manager";
-// The application server that the job forms talk to.
-constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
 // ServiceFlags bit: the form uses the host's lookup windows.
 constexpr uint8_t kAttachLookupService = 4;
 
@@ -121,13 +120,6 @@ T* MakeComponent(TComponent* owner, const char* name) {
     return component;
 }
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    T* control = MakeComponent<T>(owner, name);
-    if (parent) control->SetParent(parent);
-    return control;
-}
-
 TMenuItem* AddMenuItem(TPopupMenu* menu, const char* name, const char* caption, int image) {
     auto* item = new TMenuItem(menu->Owner());
     item->SetName(name);
@@ -161,19 +153,19 @@ void TfrmBaseGene::BuildMenus() {
 }
 
 void TfrmBaseGene::BuildSchemePanel() {
-    pnlCondition = Make<TPanel>(this, this, "pnlCondition");
+    pnlCondition = CreateControl<TPanel>(this, this, "pnlCondition");
     pnlCondition->SetAlign(alLeft);
     pnlCondition->SetWidth(151);
     pnlCondition->SetCaption("");
 
-    lblCondition = Make<TLabel>(this, pnlCondition, "lblCondition");
+    lblCondition = CreateControl<TLabel>(this, pnlCondition, "lblCondition");
     lblCondition->SetAutoSize(false);
     lblCondition->SetAlign(alTop);
     lblCondition->SetHeight(21);
     lblCondition->SetLayout(tlCenter);
     lblCondition->SetCaption(" 条件方案");
 
-    ToolBar1 = Make<TToolBar>(this, pnlCondition, "ToolBar1");
+    ToolBar1 = CreateControl<TToolBar>(this, pnlCondition, "ToolBar1");
     ToolBar1->SetFlat(true);
     ToolBar1->SetButtonWidth(25);
     ToolBar1->SetButtonHeight(24);
@@ -192,7 +184,7 @@ void TfrmBaseGene::BuildSchemePanel() {
         {ToolButton1, "ToolButton1", "ViewIcon", "", 4},
     };
     for (const ToolButton& b : buttons) {
-        b.button = Make<TToolButton>(this, ToolBar1, b.name);
+        b.button = CreateControl<TToolButton>(this, ToolBar1, b.name);
         b.button->SetCaption(b.caption);
         b.button->SetHint(b.hint);
         b.button->SetImageIndex(b.image);
@@ -200,7 +192,7 @@ void TfrmBaseGene::BuildSchemePanel() {
     ToolButton1->SetStyle(tbsDropDown);
     ToolButton1->SetDropdownMenu(mnList);
 
-    lstCondition = Make<TListView>(this, pnlCondition, "lstCondition");
+    lstCondition = CreateControl<TListView>(this, pnlCondition, "lstCondition");
     lstCondition->SetAlign(alClient);
     lstCondition->SetLargeImages(ImageList2);
     lstCondition->SetSmallImages(ImageList1);
@@ -210,14 +202,14 @@ void TfrmBaseGene::BuildSchemePanel() {
     lstCondition->SetReadOnly(false);
     lstCondition->SetPopupMenu(muOperation);
 
-    Splitter1 = Make<TSplitter>(this, this, "Splitter1");
+    Splitter1 = CreateControl<TSplitter>(this, this, "Splitter1");
     Splitter1->SetAlign(alLeft);
     Splitter1->SetLeft(pnlCondition->Width());
     Splitter1->SetWidth(3);
 }
 
 void TfrmBaseGene::BuildOptionPages() {
-    pgOption = Make<TExtPageControl>(this, this, "pgOption");
+    pgOption = CreateControl<TExtPageControl>(this, this, "pgOption");
     pgOption->SetAlign(alClient);
     pgOption->SetHint("请输入选项条件");
     pgOption->SetTabOrder(0);
@@ -233,18 +225,18 @@ void TfrmBaseGene::BuildOptionPages() {
     tsOption2->OnShow = TNotifyEvent(this, &TfrmBaseGene::tsOption2Show);
     pgOption->SetActivePage(tsOption1);
 
-    edPrintDate = Make<TMaskEdit>(this, tsOption2, "edPrintDate");
+    edPrintDate = CreateControl<TMaskEdit>(this, tsOption2, "edPrintDate");
     edPrintDate->SetBounds(60, 8, 85, 21);
     edPrintDate->SetHint("[F2]日期快手");
     edPrintDate->SetTabOrder(0);
 
-    lblToday = Make<TDBLabel>(this, tsOption2, "lblToday");
+    lblToday = CreateControl<TDBLabel>(this, tsOption2, "lblToday");
     lblToday->SetCaption("制表日期");
     lblToday->SetGap(4);
     lblToday->SetPos(psLeft);
     lblToday->SetFocusControl(edPrintDate);
 
-    btnPrintDate = Make<TF2Button>(this, tsOption2, "btnPrintDate");
+    btnPrintDate = CreateControl<TF2Button>(this, tsOption2, "btnPrintDate");
     btnPrintDate->SetHint("日期快手");
     btnPrintDate->SetGlyphIndex(9);
     btnPrintDate->SetGap(2);
@@ -252,19 +244,19 @@ void TfrmBaseGene::BuildOptionPages() {
 }
 
 void TfrmBaseGene::BuildButtonPanel() {
-    Panel1 = Make<TPanel>(this, this, "Panel1");
+    Panel1 = CreateControl<TPanel>(this, this, "Panel1");
     Panel1->SetAlign(alBottom);
     Panel1->SetHeight(43);
     Panel1->SetCaption("");
 
-    btnOk = Make<TButton>(this, Panel1, "btnOk");
+    btnOk = CreateControl<TButton>(this, Panel1, "btnOk");
     btnOk->SetBounds(330, 9, 75, 25);
     btnOk->SetCaption("确定");
     btnOk->SetHint("确定");
     btnOk->SetTabOrder(0);
     btnOk->OnClick = TNotifyEvent(this, &TfrmBaseGene::btnOkClick);
 
-    btnCancel = Make<TButton>(this, Panel1, "btnCancel");
+    btnCancel = CreateControl<TButton>(this, Panel1, "btnCancel");
     btnCancel->SetBounds(415, 9, 75, 25);
     btnCancel->SetCaption("取消");
     btnCancel->SetHint("取消");

@@ -284,8 +284,6 @@ void TfrmBaseOpt::BuildScreen() {
 
 namespace {
 
-constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
-constexpr int kGbCodePage = 936;
 constexpr int kHourlyKind = 3;
 
 // The parts that are not empty, joined by ",".
@@ -1123,7 +1121,7 @@ void TfrmBaseOpt::btnOkClick(TObject*) {
     if (!CollectOptions()) return;
     std::string number, failure;
     try {
-        number = TAppServerCall::Request(AppServer, VarToWideCP(OptionPackage, kGbCodePage));
+        number = TAppServerCall::Request(AppServer, VarToWideCP(OptionPackage, kServerPackageCodePage));
     } catch (const std::exception& error) {
         failure = ExceptionText(error);
     }

@@ -67,6 +67,11 @@ struct TLookupCall {
                                  int64_t windowHandle);
 };
 
+// The name the application server object is registered under, here and on the server machine.
+constexpr const char* kAppServerName = "ZezuzuVavorarA.dmReportCounter";
+// The code page in which the server reads the texts of a job's option package.
+constexpr int kServerPackageCodePage = 936;
+
 // The application server "ZezuzuVavorarA.dmReportCounter".
 struct TAppServerCall {
     // Fills the provider pvdConSave with the schemes of [user id, program code].
