@@ -5,6 +5,7 @@
 #   bash scripts/run.sh            the application server in the host's process, SQLite database
 #   bash scripts/run.sh --daemon   the application server daemon on loopback, same database
 #   bash scripts/run.sh --pg       in-process server on a throwaway PostgreSQL cluster
+#   (--daemon or --pg may stand anywhere among the host's arguments)
 #
 # The installation lives in $KRV_INSTALL (default build/krv; build/krv-pg for --pg, removed with its
 # cluster at the end; after --daemon its settings name the in-process server again); the build in
@@ -17,14 +18,18 @@ case "${1:-}" in
     -h | --help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; echo; echo "The host's options: build/bin/krvhost --help"; exit 0 ;;
 esac
 cd "$(dirname "$0")/.."
+# --daemon or --pg may stand anywhere among the host's arguments.
 mode=local
-case "${1:-}" in
-    --daemon) mode=daemon; shift ;;
-    --pg) mode=pg; shift ;;
-esac
-case "${1:-}" in
-    --daemon | --pg) echo "run.sh: --daemon and --pg do not go together; give one of them" >&2; exit 2 ;;
-esac
+host_args=()
+for arg in "$@"; do
+    case $arg in
+        --daemon | --pg)
+            [ $mode = local ] || { echo "run.sh: --daemon and --pg do not go together; give one of them, once" >&2; exit 2; }
+            mode=${arg#--} ;;
+        *) host_args+=("$arg") ;;
+    esac
+done
+set -- ${host_args[@]+"${host_args[@]}"}
 
 bash scripts/setup.sh
 build=${KRV_RUN_BUILD:-build}

@@ -231,6 +231,7 @@ TEST_F(RunScriptTest, MistakesAreRefusedBeforeAnythingIsBuilt) {
         const char* says;
     } cases[] = {
         {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/run.sh' --daemon --pg", "--daemon and --pg do not go together"},
+        {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/run.sh' --ym 202601 --pg --daemon", "--daemon and --pg do not go"},
         {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/bench.sh' nosuch", "no benchmark nosuch; there are: "},
         {"bash '" + Env("KRV_SOURCE_DIR") + "/scripts/install.sh' --db x.db", "the FOLDER comes first, not --db"},
     };
@@ -284,7 +285,7 @@ TEST(DaemonCommandLine, BadArgumentsAreRefusedByName) {
 TEST_F(RunScriptTest, TheDaemonRunLeavesAnInstallationThatStillWorksWithoutIt) {
     fs::create_directories(Folder());
     std::ofstream(Folder() + "/krvappserver.log") << "[earlier] serving on an earlier run\n";
-    const ProcessRun daemon = RunScript("--daemon");
+    const ProcessRun daemon = RunScript("--direct --ym 202601 --daemon");
     ASSERT_EQ(daemon.exitCode, 0) << daemon.output;
     EXPECT_TRUE(Contains(daemon.output, "run.sh: daemon listening on ")) << daemon.output;
     EXPECT_TRUE(Contains(daemon.output, "daemon log:\n[")) << daemon.output;
