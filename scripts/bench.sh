@@ -15,5 +15,6 @@ done
 bash scripts/setup.sh
 build=${KRV_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${benches[@]}"
+# The run-time libraries are loaded by name, so no benchmark depends on them: they are built beside.
+cmake --build "$build" -j"$(nproc)" --target "${benches[@]}" Krlanguage VnResD5 KRDownLoad CallWebService
 for b in "${benches[@]}"; do echo "== $b"; "$build/bin/$b"; done
