@@ -36,7 +36,7 @@ build=${KRV_RUN_BUILD:-build}
 # A build folder made before keeps the build type it was made with.
 [ -f "$build/CMakeCache.txt" ] || type_setting=-DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake -S . -B "$build" ${type_setting:-} >/dev/null
-cmake --build "$build" -j"$(nproc)" --target krvhost krvmakedb krvappserver
+cmake --build "$build" -j"$(nproc)" --target krvhost krvmakedb krvappserver krvportal
 export KRV_BIN_DIR=$PWD/$build/bin
 suffix=
 [ $mode != pg ] || suffix=-pg
