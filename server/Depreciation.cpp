@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/SysUtils.h"
+
 namespace krv {
 namespace {
 
@@ -49,12 +51,14 @@ struct Scheduled {
     bool last = false;
 };
 
-Scheduled ScheduledAmount(const DepreciableAsset& asset, int index, std::optional<std::int64_t> monthUnits) {
+Scheduled ScheduledAmount(const DepreciableAsset& asset, YearMonth month, int index,
+                          std::optional<std::int64_t> monthUnits) {
     const Money depreciable = asset.cost - asset.residualValue;
     switch (asset.method) {
     case DepreciationMethod::UnitsOfProduction:
-        if (!monthUnits) Refuse(asset, "缺少本月工作量");
-        if (*monthUnits < 0) Refuse(asset, "本月工作量不合理");
+        // Named by month: a run may book months an asset missed, not only its own.
+        if (!monthUnits) Refuse(asset, "缺少 " + YearMonthText(month) + " 工作量");
+        if (*monthUnits < 0) Refuse(asset, YearMonthText(month) + " 工作量不合理");
         return {depreciable.MulDiv(*monthUnits, asset.totalUnits), asset.unitsSoFar + *monthUnits >= asset.totalUnits};
     case DepreciationMethod::StraightLine:
         return {depreciable.MulDiv(1, asset.lifeMonths), index >= asset.lifeMonths - 1};
@@ -67,6 +71,8 @@ Scheduled ScheduledAmount(const DepreciableAsset& asset, int index, std::optiona
 }
 
 }  // namespace
+
+std::string YearMonthText(YearMonth month) { return Format("%.4d%.2d", {month.year, month.month}); }
 
 DepreciationError::DepreciationError(std::string assetNo, const std::string& reason)
     : std::runtime_error("资产 " + assetNo + ": " + reason), assetNo_(std::move(assetNo)) {}
@@ -82,7 +88,7 @@ Money DepreciationForMonth(const DepreciableAsset& asset, YearMonth month, std::
     const int index = month.Index() - (asset.inService.Index() + 1);
     const Money left = asset.cost - asset.residualValue - asset.accumulated;
     if (index < 0 || left <= Money()) return Money();
-    const Scheduled scheduled = ScheduledAmount(asset, index, monthUnits);
+    const Scheduled scheduled = ScheduledAmount(asset, month, index, monthUnits);
     if (scheduled.last) return left;
     return Min(Max(Money(), scheduled.amount), left);
 }

@@ -30,6 +30,9 @@ struct YearMonth {
     constexpr int Index() const { return year * 12 + month - 1; }
 };
 
+// "YYYYMM".
+std::string YearMonthText(YearMonth month);
+
 struct DepreciableAsset {
     std::string assetNo;
     DepreciationMethod method = DepreciationMethod::StraightLine;

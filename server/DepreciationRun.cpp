@@ -39,8 +39,6 @@ std::optional<YearMonth> ParseYearMonth(const std::string& text) {
     return month;
 }
 
-std::string YearMonthText(YearMonth month) { return Format("%.4d%.2d", {month.year, month.month}); }
-
 YearMonth NextMonth(YearMonth month) {
     return month.month == 12 ? YearMonth{month.year + 1, 1} : YearMonth{month.year, month.month + 1};
 }
@@ -325,7 +323,6 @@ public:
           yearMonth_(yearMonth),
           type_(type),
           number_(yearMonth + "0001"),
-          units_(UnitsOfMonth(database, yearMonth)),
           lines_(DocumentLines(database)),
           ledger_(LedgerChanges(database)) {}
 
@@ -350,36 +347,75 @@ public:
     }
 
 private:
+    // What the asset's months booked by this run add up to.
+    struct Booked {
+        Money amount;
+        std::int64_t units = 0;
+    };
+
+    // The first month the asset is booked for: the one after its own last month, so that a month
+    // in which the run did not select it is still booked; without a last month of its own, the
+    // run's month.
+    YearMonth FirstMonth(const TKrADOQuery& row, const std::string& assetNo) const {
+        const std::string own = Text(row, kLastMonth);
+        if (own.empty()) return month_;
+        const auto last = ParseYearMonth(own);
+        if (!last) throw DepreciationError(assetNo, "最后折旧年月 " + own + " 不正确");
+        return NextMonth(*last);
+    }
+
+    // Books the months one after another, each on what the ones before it accumulated, so every
+    // month keeps its own rules (start of service, the last month's remainder).
+    Booked BookMonths(DepreciableAsset asset, YearMonth first) {
+        Booked booked;
+        for (YearMonth month = first; month.Index() <= month_.Index(); month = NextMonth(month)) {
+            std::optional<std::int64_t> units;
+            if (asset.method == DepreciationMethod::UnitsOfProduction) units = UnitsOf(asset.assetNo, month);
+            const Money amount = DepreciationForMonth(asset, month, units);
+            if (amount == Money()) continue;  // a month that books nothing leaves the asset as it was
+            asset.accumulated += amount;
+            asset.unitsSoFar += units.value_or(0);
+            booked.amount += amount;
+            booked.units += units.value_or(0);
+        }
+        return booked;
+    }
+
+    std::optional<std::int64_t> UnitsOf(const std::string& assetNo, YearMonth month) {
+        auto loaded = units_.find(month.Index());
+        if (loaded == units_.end())
+            loaded = units_.emplace(month.Index(), UnitsOfMonth(database_, YearMonthText(month))).first;
+        if (auto found = loaded->second.find(assetNo); found != loaded->second.end()) return found->second;
+        return {};
+    }
+
     void Depreciate(const TKrADOQuery& row) {
         const DepreciableAsset asset = AssetOf(row);
-        std::optional<std::int64_t> units;
-        if (asset.method == DepreciationMethod::UnitsOfProduction)
-            if (auto found = units_.find(asset.assetNo); found != units_.end()) units = found->second;
-        const Money amount = DepreciationForMonth(asset, month_, units);
-        if (amount == Money()) return;
-        const Money after = asset.accumulated + amount;
+        const Booked booked = BookMonths(asset, FirstMonth(row, asset.assetNo));
+        if (booked.amount == Money()) return;
+        const Money after = asset.accumulated + booked.amount;
         const Money net = asset.cost - after;
         const std::string stateBefore = Text(row, kState);
         std::string stateAfter = stateBefore;
         if (net == asset.residualValue)
             stateAfter = asset.residualValue == Money() && conditions_.writeOffZeroResidual ? kWrittenOff
                                                                                                : kFullyDepreciated;
-        const std::int64_t monthUnits = units.value_or(0);
         const std::string department = Text(row, kDepartment);
         const std::string expense = OrDefault(Text(row, kExpenseAccount), Text(row, kCategoryExpense));
         const std::string accumulated = OrDefault(Text(row, kAccumulatedAccount), Text(row, kCategoryAccumulated));
-        lines_.Add({type_, number_, ++count_, asset.assetNo, amount.ToString(), asset.accumulated.ToString(),
-                    after.ToString(), net.ToString(), monthUnits, stateBefore, stateAfter, department, expense,
+        lines_.Add({type_, number_, ++count_, asset.assetNo, booked.amount.ToString(), asset.accumulated.ToString(),
+                    after.ToString(), net.ToString(), booked.units, stateBefore, stateAfter, department, expense,
                     accumulated, Text(row, kLastMonth)});
-        ledger_.Add({asset.assetNo, after.ToString(), stateAfter, monthUnits, net.ToString(), yearMonth_});
-        voucher_.Add(expense, accumulated, department, amount);
+        ledger_.Add({asset.assetNo, after.ToString(), stateAfter, booked.units, net.ToString(), yearMonth_});
+        voucher_.Add(expense, accumulated, department, booked.amount);
     }
 
     TKrADOConnection& database_;
     const DepreciationConditions& conditions_;
     YearMonth month_;
     std::string yearMonth_, type_, number_;
-    std::unordered_map<std::string, std::int64_t> units_;
+    // Work units by month and asset, each month read once when first needed.
+    std::unordered_map<int, std::unordered_map<std::string, std::int64_t>> units_;
     TRowBatch lines_, ledger_;
     TVoucherBuilder voucher_;
     int count_ = 0;

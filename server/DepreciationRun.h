@@ -1,7 +1,9 @@
 #pragma once
 // The month's depreciation run on the company database: it depreciates the selected assets for a
 // year-month, writes the depreciation document (a line per asset depreciated), its voucher and the
-// asset ledger, all in one transaction.
+// asset ledger, all in one transaction. An asset's line books every month from the one after its own
+// last month up to the run's, so a month in which the job's conditions left it out is not lost; an
+// asset without a last month of its own books the run's month.
 //
 // Months are run in order. The month after the last one run depreciates; running the last month
 // again undoes its document exactly (every line keeps what the asset held before) and books the

@@ -315,6 +315,49 @@ TYPED_TEST(DepreciationRunTest, AMonthRunAgainReplacesItsDocument) {
     EXPECT_EQ(this->Value("SELECT MB013 FROM ASTMB WHERE MB001 = 'FA03-001'"), std::to_string(288000 + 8800 + 9100 + 9500));
 }
 
+// January closed with only some categories, February with all: each asset left out books January
+// with February on one line, whatever its method (units by the month's own work units, the last
+// month's remainder, a month without units). A month it missed without work units is refused;
+// February run again undoes the two-month lines exactly; the year then goes on as in the ledger.
+TYPED_TEST(DepreciationRunTest, AnAssetLeftOutOfAMonthBooksItWithTheNextRun) {
+    const SeededLedger& expected = SeededLedger::Get();
+    this->Run(Options("202601", Range("04", "06")));
+    const MonthLines& january = expected.months.at("202601");
+    MonthLines february = expected.months.at("202602");
+    for (const auto& [asset, line] : january) {
+        if (asset.compare(0, 4, "FA04") >= 0) continue;
+        auto [both, added] = february.emplace(asset, line);
+        if (!added) both->second.amount = (*Money::Parse(line.amount) + *Money::Parse(both->second.amount)).ToString();
+    }
+
+    const std::string units = this->Value("SELECT MF003 FROM ASTMF WHERE MF001 = 'FA03-001' AND MF002 = '202601'");
+    this->db_.Execute("DELETE FROM ASTMF WHERE MF001 = 'FA03-001' AND MF002 = '202601'");
+    const std::string before = this->Snapshot();
+    try {
+        this->Run(Options("202602"));
+        ADD_FAILURE() << "ran without January's units";
+    } catch (const DepreciationError& e) {
+        EXPECT_EQ(e.AssetNo(), "FA03-001");
+        EXPECT_NE(std::string(e.what()).find("202601"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(this->Snapshot(), before);
+    this->db_.Execute("INSERT INTO ASTMF (MF001, MF002, MF003) VALUES ('FA03-001', '202601', " + units + ")");
+
+    for (int run = 0; run < 2; ++run) {
+        this->Run(Options("202602"));
+        EXPECT_EQ(this->Lines("202602"), february) << "run " << run;
+        this->ExpectBalancedVoucher("202602");
+    }
+    for (int m = 3; m <= 12; ++m) {
+        this->Run(Options(MonthOf(m)));
+        EXPECT_EQ(this->Lines(MonthOf(m)), expected.months.at(MonthOf(m))) << MonthOf(m);
+    }
+    EXPECT_EQ(this->Value("SELECT MB013 FROM ASTMB WHERE MB001 = 'FA03-004'"), "405000") << "units worked";
+    EXPECT_EQ(this->MoneyValue("SELECT MB017 FROM ASTMB WHERE MB001 = 'FA01-006'"),
+              this->MoneyValue("SELECT MB007 FROM ASTMB WHERE MB001 = 'FA01-006'"))
+        << "net = residual";
+}
+
 // Zero residual without write-off: the asset reaching it stays, fully depreciated.
 TYPED_TEST(DepreciationRunTest, WithoutWriteOffAZeroResidualAssetIsFullyDepreciated) {
     for (int m = 1; m <= 5; ++m) this->Run(Options(MonthOf(m), {}, List({"FA04-001", "FA05-006"}), "ZJ01", "N"));
