@@ -154,6 +154,13 @@ const Category kCategories[] = {
     {"05", "电子设备", 3, "0.00", "3", "6602", "1602"},     {"06", "无形资产", 10, "0.00", "1", "6602", "1702"},
 };
 
+// The last month booked for a seeded asset: December 2025 for those in service before it; for a
+// later one its in-service month, which it is never depreciated in, so a run that leaves it out of
+// its first month still books that month with the next run that selects it.
+std::string LastMonthBooked(const char* inService) {
+    return std::string(inService) < "20251201" ? "202512" : std::string(inService, 6);
+}
+
 // One asset of the demonstration company as its ledger stands after December 2025, the last month
 // depreciated: some half-way, some in their last months, some fully depreciated, one written off,
 // a few entering service in 2026. The balances are those of the months booked so far.
@@ -237,7 +244,7 @@ void SeedAssets(TKrADOConnection& c) {
         assets.push_back({a.number, a.name, category, a.start, cost.ToString(), a.lifeMonths, residual.ToString(),
                           accumulated.ToString(), std::string(a.start, 6), a.state, a.method, a.totalUnits,
                           a.unitsSoFar, a.department, a.expenseAccount, "", (cost - accumulated).ToString(),
-                          std::string(a.start) < "20251201" ? "202512" : "", a.rate ? a.residual : ""});
+                          LastMonthBooked(a.start), a.rate ? a.residual : ""});
     }
     for (const SeedUnits& u : kUnits)
         for (int month = 1; month <= 12; ++month)
